@@ -1,0 +1,33 @@
+#pragma once
+// A TransportSink that cuts the received bytes into lines and decodes them, UTF-8 or the system code
+// page by the UTF8 setting. NUL bytes and over-long lines are reported through OnError and skipped.
+
+#include "src/net/TransportSink.h"
+
+#include <array>
+#include <string>
+
+namespace quillon {
+
+class LineReader : public TransportSink {
+public:
+    // A line carries at most this many bytes besides its CR and LF.
+    static constexpr int MaxLineBytes = 510;
+
+    void OnRead(const char* data, win::DWORD length) override;
+    // The decoded line, without CR and LF; valid only during the call.
+    virtual void OnLineRead(const std::u16string& line) = 0;
+
+protected:
+    ~LineReader() = default;
+
+private:
+    void DeliverLine();
+
+    std::array<char, 512> lineBuffer_{};
+    int fill_ = 0;
+    // Kept between lines so that decoding reuses its storage instead of allocating per line.
+    std::u16string decoded_;
+};
+
+} // namespace quillon
