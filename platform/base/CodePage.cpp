@@ -261,8 +261,12 @@ std::u16string DecodeBytes(UINT codePage, std::string_view bytes)
 
 void EncodeText(UINT codePage, std::u16string_view text, std::string& out)
 {
-    out.clear();
-    Encode(codePage, text, '?', nullptr, [&](char c) { out.push_back(c); });
+    // Size for the worst case (three bytes per UTF-16 unit) and write through a pointer: this is
+    // on the path of every line sent.
+    out.resize(text.size() * (IsUtf8(codePage) ? 3 : 1));
+    char* cursor = out.data();
+    Encode(codePage, text, '?', nullptr, [&](char c) { *cursor++ = c; });
+    out.resize(static_cast<std::size_t>(cursor - out.data()));
 }
 
 std::string EncodeText(UINT codePage, std::u16string_view text)

@@ -135,8 +135,8 @@ void AppendText(std::u16string& out, const Spec& spec, const FormatArg* arg)
     char16_t single = 0;
     if (arg && arg->kind() == FormatArg::Kind::Text)
         text = arg->AsText();
-    if (spec.conversion == u'c') {
-        single = arg ? static_cast<char16_t>(arg->AsUnsigned()) : 0;
+    if (spec.conversion == u'c' && arg) {
+        single = static_cast<char16_t>(arg->AsUnsigned());
         text = std::u16string_view(&single, 1);
     }
     if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))

@@ -28,10 +28,11 @@ constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 // A platform error number e > 0 becomes 0x80070000 | (e & 0xFFFF); anything else is kept as is.
+// The sign is that of the 32-bit value, so an HRESULT that travelled in a DWORD passes unchanged.
 constexpr HRESULT HRESULT_FROM_WIN32(long error)
 {
-    return error > 0 ? static_cast<HRESULT>((static_cast<DWORD>(error) & 0x0000FFFFu) | 0x80070000u)
-                     : static_cast<HRESULT>(error);
+    auto value = static_cast<HRESULT>(static_cast<DWORD>(error));
+    return value > 0 ? static_cast<HRESULT>((static_cast<DWORD>(value) & 0x0000FFFFu) | 0x80070000u) : value;
 }
 
 constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(static_cast<DWORD>(hr) & 0xFFFFu); }

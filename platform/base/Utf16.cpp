@@ -10,6 +10,8 @@ char16_t FoldCase(char16_t c)
         return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return static_cast<char16_t>(c + 32);
+    if (c == 0x178)
+        return 0xFF; // Y with diaeresis: its small letter lives in Latin-1
     if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
         // Latin Extended-A pairs capitals and small letters as even/odd, shifting at U+0139..U+0148
         // and U+0179..U+017E.
@@ -20,6 +22,15 @@ char16_t FoldCase(char16_t c)
     }
     if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
         return static_cast<char16_t>(c + 32);
+    // Greek capitals with tonos, which sit apart from their small letters.
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return static_cast<char16_t>(c + 37);
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return static_cast<char16_t>(c + 63);
     if (c >= 0x410 && c <= 0x42F)
         return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F)
@@ -63,7 +74,9 @@ long long ParseDecimal(std::u16string_view text, std::size_t* consumed)
     }
     std::size_t digitsStart = pos;
     unsigned long long value = 0;
-    constexpr unsigned long long limit = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    // The negative range reaches one further than the positive one.
+    const unsigned long long limit =
+        static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
     while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
         unsigned digit = text[pos] - u'0';
         value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
@@ -76,8 +89,9 @@ long long ParseDecimal(std::u16string_view text, std::size_t* consumed)
     }
     if (consumed)
         *consumed = pos;
-    long long signedValue = static_cast<long long>(value);
-    return negative ? -signedValue : signedValue;
+    if (negative)
+        return value == limit ? std::numeric_limits<long long>::min() : -static_cast<long long>(value);
+    return static_cast<long long>(value);
 }
 
 } // namespace win
