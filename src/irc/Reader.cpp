@@ -137,6 +137,8 @@ void Reader::OnLineRead(const std::u16string& line)
 {
     NetworkEvent event;
     event.fIncoming = 1;
+    // Most messages carry two to four parameters: one allocation instead of a growing vector's three.
+    event.params.reserve(4);
     bool parsed = g_options.StripIncoming ? ParseEvent(event, StripAttributes(line)) : ParseEvent(event, line);
     if (parsed)
         Deliver(event);

@@ -20,6 +20,8 @@ public:
 
 protected:
     ~LineReader() = default;
+    // Forgets the bytes of an unfinished line, for a reader that moves on to a new connection.
+    void ResetLine() { fill_ = 0; }
 
 private:
     void DeliverLine();

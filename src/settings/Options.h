@@ -7,6 +7,7 @@
 #include "src/settings/FavouriteList.h"
 #include "src/settings/HostList.h"
 
+#include "platform/base/RegistryTypes.h"
 #include "platform/base/Types.h"
 
 #include <array>
@@ -25,6 +26,15 @@ public:
 
     // Fills every setting and collection with its default, as Load does for absent values.
     void ApplyDefaults();
+
+    // Reads every setting from the key `path` below `root` (creating the key tree when absent); a
+    // value that is absent or unreadable keeps its default. Fails only when the key cannot be opened,
+    // and even then leaves every default in place. Defined in OptionsPersistence.cpp.
+    win::HRESULT Load(win::HKEY root, std::u16string_view path);
+    // Writes every setting to the same tree as one transaction (when the caller holds no other key
+    // open): it fails when the key cannot be opened or the transaction cannot be committed, and then
+    // the stored settings are unchanged.
+    win::HRESULT Save(win::HKEY root, std::u16string_view path) const;
 
     std::u16string GetRealName() const { return RealName; }
     void SetRealName(std::u16string_view text) { RealName = text; }

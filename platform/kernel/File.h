@@ -1,0 +1,60 @@
+#pragma once
+// Files over the host's descriptors. Paths are UTF-16; "\" and "/" both separate directories.
+
+#include "platform/kernel/ErrorNumbers.h"
+#include "platform/kernel/Handle.h"
+
+namespace win {
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD GENERIC_ALL = 0x10000000;
+
+// Sharing is accepted and not enforced: the host has no mandatory file locks.
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// INVALID_HANDLE_VALUE on failure. On success the last error is ERROR_ALREADY_EXISTS when
+// CREATE_ALWAYS or OPEN_ALWAYS found the file, else ERROR_SUCCESS. New files get mode 0644
+// (0444 with FILE_ATTRIBUTE_READONLY), less the umask. Directories can't be opened.
+HANDLE CreateFile(const char16_t* path, DWORD access, DWORD share, void* security, DWORD creation,
+                  DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Synchronous only: `overlapped` must be null. A read at the end of the file succeeds with 0 bytes.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
+// Writes everything or fails (ERROR_DISK_FULL when the disk is full); *written tells how much went.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, void* overlapped);
+
+// Without `distanceHigh` the distance is a signed 32-bit value and the new position must fit in
+// 32 bits; with it, the two form a signed 64-bit distance and it receives the high half of the
+// new position. Returns the low half, or INVALID_SET_FILE_POINTER with the error in
+// GetLastError (which is ERROR_SUCCESS when the low half merely happens to be 0xFFFFFFFF).
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+
+// The low half of the size; `high` (optional) receives the high half. The last error is
+// ERROR_SUCCESS on success, so INVALID_FILE_SIZE can be told from a failure.
+DWORD GetFileSize(HANDLE file, DWORD* high);
+
+// Cuts or extends the file to the current position.
+BOOL SetEndOfFile(HANDLE file);
+BOOL FlushFileBuffers(HANDLE file);
+BOOL DeleteFile(const char16_t* path);
+
+} // namespace win

@@ -1,0 +1,100 @@
+#pragma once
+// Inside the window manager: the records of classes and windows and the table that maps handles
+// to them.
+//
+// One lock guards every record. It is never held while a window procedure runs, and when a queue's
+// lock is needed too it is taken second.
+
+#include "platform/user/ThreadQueue.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace win::user {
+
+struct WindowClass {
+    std::u16string name;
+    HINSTANCE instance;
+    ATOM atom;
+    UINT style;
+    WNDPROC proc;
+    int classExtra;
+    int windowExtra;
+    HICON icon;
+    HCURSOR cursor;
+    HBRUSH background;
+    int windows = 0;
+};
+
+struct WindowRecord {
+    HWND handle;
+    std::shared_ptr<ThreadQueue> owner;
+    WindowClass* windowClass;
+    WNDPROC proc;
+    // The parent of a child window; the owner of a top-level one (or null).
+    HWND parent = nullptr;
+    // Child windows in z-order, top first.
+    std::vector<HWND> children;
+    DWORD style;
+    DWORD exStyle;
+    LONG_PTR id;
+    LONG_PTR userData = 0;
+    HINSTANCE instance;
+    std::vector<unsigned char> extra;
+    std::u16string text;
+    // Relative to the parent's client area; screen coordinates for a top-level window.
+    RECT rect{};
+    // Fixed at creation: changing WS_CHILD through GWL_STYLE later does not move a window in the tree.
+    bool child = false;
+    bool destroying = false;
+
+    bool IsChild() const { return child; }
+};
+
+struct Table {
+    std::unordered_map<std::uintptr_t, std::unique_ptr<WindowRecord>> windows;
+    // Top-level windows in z-order, top first.
+    std::vector<HWND> topLevel;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::uint64_t nextSerial = 1;
+    HWND foreground = nullptr;
+};
+
+AdaptiveMutex& TableLock();
+// With TableLock held.
+Table& TheTable();
+
+HINSTANCE ProgramInstance();
+// With TableLock held. A class of the instance (null: the program's) or a global class.
+WindowClass* FindClass(const char16_t* className, HINSTANCE instance);
+
+// With TableLock held. Null for handles that are not (or no longer) local windows.
+WindowRecord* FindRecord(HWND hwnd);
+// Sets ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+WindowRecord* FindRecordOrFail(HWND hwnd);
+HWND NewWindowHandle();
+// The top-level window that a window belongs to (itself when it is top-level).
+WindowRecord* RootOf(WindowRecord* record);
+bool IsDescendant(HWND ancestor, HWND hwnd);
+void Unlink(WindowRecord* record);
+// The calling thread owns the window.
+bool OwnedByCaller(const WindowRecord* record);
+
+// Handles of other processes' windows carry this bit; local handles never do.
+constexpr std::uintptr_t RemoteHandleBit = std::uintptr_t{1} << 48;
+inline bool IsRemoteHandle(HWND hwnd) { return (reinterpret_cast<std::uintptr_t>(hwnd) & RemoteHandleBit) != 0; }
+
+// Finds a top-level window by class and text (nulls match any), as FindWindow does locally.
+HWND FindLocalTopLevel(const char16_t* className, const char16_t* windowName);
+// Puts a request into the queue of the window's thread. False when the handle is no top-level
+// window of this process. `wasVisible` receives the visibility before the request.
+bool PostRequest(HWND hwnd, Request request, int argument, bool* wasVisible);
+
+enum class QueueEnd { Shutdown, ThreadEnded };
+// Closes a queue: waiting senders get 0; when the thread ended its windows disappear as well.
+void CloseQueue(ThreadQueue& queue, QueueEnd end);
+
+} // namespace win::user

@@ -1,0 +1,297 @@
+#include "src/net/SocketTransport.h"
+
+#include "src/net/ConnectionBringUp.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/Format.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Trace.h"
+#include "platform/kernel/Thread.h"
+
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+using ConnectionPtr = std::shared_ptr<SocketTransport::Connection>;
+
+win::HRESULT LastSocketError() { return win::HRESULT_FROM_WIN32(static_cast<long>(win::WSAGetLastError())); }
+
+// Starts a worker that owns one reference to the connection for as long as it runs.
+win::HRESULT StartWorker(win::LPTHREAD_START_ROUTINE procedure, const ConnectionPtr& connection)
+{
+    auto reference = std::make_unique<ConnectionPtr>(connection);
+    win::HANDLE thread = win::CreateThread(nullptr, 0, procedure, reference.get(), 0, nullptr);
+    if (!thread)
+        return win::HRESULT_FROM_WIN32(static_cast<long>(win::GetLastError()));
+    reference.release();
+    win::CloseHandle(thread);
+    return win::S_OK;
+}
+
+ConnectionPtr TakeReference(void* parameter)
+{
+    std::unique_ptr<ConnectionPtr> reference(static_cast<ConnectionPtr*>(parameter));
+    return std::move(*reference);
+}
+
+void CloseSocketOf(SocketTransport::Connection& connection)
+{
+    win::SOCKET socket = connection.socket.exchange(win::INVALID_SOCKET);
+    if (socket != win::INVALID_SOCKET)
+        win::closesocket(socket);
+}
+
+win::DWORD ReceiveThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->socket.load();
+    const NotifyTarget target = connection->target;
+    char buffer[512];
+    for (;;) {
+        int length = win::recv(socket, buffer, 510, 0);
+        if (length > 0) {
+            if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
+                break;
+            continue;
+        }
+        target.RecvNotify(connection.get(), length, static_cast<std::intptr_t>(win::WSAGetLastError()));
+        break;
+    }
+    return 0;
+}
+
+win::HRESULT ConnectTryAddr(SocketTransport::Connection& connection, win::SOCKET socket, std::uint32_t address)
+{
+    win::sockaddr_in peer{};
+    peer.sin_family = win::AF_INET;
+    peer.sin_port = win::htons(connection.port);
+    peer.sin_addr.s_addr = address;
+    auto bytes = reinterpret_cast<const unsigned char*>(&address);
+    std::u16string text = win::Format(u"%d.%d.%d.%d:%d", bytes[0], bytes[1], bytes[2], bytes[3], connection.port);
+    connection.target.ConnectNotify(&connection, 1, text.c_str());
+    if (win::connect(socket, reinterpret_cast<const win::sockaddr*>(&peer), sizeof peer) == 0)
+        return win::S_OK;
+    return LastSocketError();
+}
+
+// Tries the host's addresses in turn; a Close on the user-interface thread cancels between them.
+win::HRESULT ConnectToHost(SocketTransport::Connection& connection, win::SOCKET socket, win::HRESULT bringUp)
+{
+    std::string host = win::EncodeText(win::CP_ACP, connection.host);
+    std::uint32_t dotted = win::inet_addr(host.c_str());
+    if (dotted != win::INADDR_NONE)
+        return ConnectTryAddr(connection, socket, dotted);
+
+    win::hostent* entry = win::gethostbyname(host.c_str());
+    if (!entry)
+        return LastSocketError();
+    win::HRESULT result = win::FAILED(bringUp) ? bringUp : win::E_FAIL;
+    for (char** address = entry->h_addr_list; address && *address; ++address) {
+        if (connection.socket.load() == win::INVALID_SOCKET)
+            break;
+        std::uint32_t value;
+        std::memcpy(&value, *address, sizeof value);
+        result = ConnectTryAddr(connection, socket, value);
+        if (win::SUCCEEDED(result))
+            break;
+    }
+    return result;
+}
+
+win::DWORD ConnectThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    win::HRESULT result;
+    win::SOCKET socket = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
+    if (socket == win::INVALID_SOCKET) {
+        result = LastSocketError();
+    } else {
+        connection->socket.store(socket);
+        // A Close that came before the store found nothing to close: honour it here.
+        if (connection->cancelled.load())
+            CloseSocketOf(*connection);
+        connection->target.ConnectNotify(connection.get(), 1, connection->host.c_str());
+        win::HRESULT bringUp = AutoConnect(connection.get(), connection->target);
+        TRACE(u"SocketTransport: AutoConnect() returned 0x%08X", bringUp);
+        result = ConnectToHost(*connection, socket, bringUp);
+        if (win::SUCCEEDED(result) && connection->socket.load() == win::INVALID_SOCKET)
+            result = win::HRESULT_FROM_WIN32(win::WSAECONNABORTED);
+        if (win::SUCCEEDED(result))
+            result = StartWorker(ReceiveThreadProc, connection);
+        if (win::FAILED(result))
+            CloseSocketOf(*connection);
+    }
+    connection->target.ConnectNotify(connection.get(), result, connection->host.c_str());
+    return 0;
+}
+
+} // namespace
+
+int SocketTransport::Connection::OnNotify(std::intptr_t value1, std::intptr_t value2)
+{
+    if (!owner)
+        return 1;
+    return owner->OnConnectNotify(*this, static_cast<win::HRESULT>(value1), reinterpret_cast<const char16_t*>(value2));
+}
+
+int SocketTransport::Connection::OnRecvNotify(std::intptr_t length, std::intptr_t dataOrError)
+{
+    if (!owner)
+        return 1;
+    return owner->OnRecvNotify(*this, length, dataOrError);
+}
+
+SocketTransport::~SocketTransport()
+{
+    TRACE(u"SocketTransport(0x%08X)::~SocketTransport()", this);
+    ConnectionPtr connection = connection_.load();
+    if (connection && notifier_)
+        notifier_->Unregister(connection.get());
+    if (IsOpen())
+        Close();
+    if (connection)
+        connection->owner = nullptr;
+}
+
+void SocketTransport::SetNotify(SocketNotify* notifier)
+{
+    ConnectionPtr connection = connection_.load();
+    if (notifier_ && connection)
+        notifier_->Unregister(connection.get());
+    notifier_ = notifier;
+    if (notifier_ && connection) {
+        connection->target = notifier_->Target();
+        notifier_->Register(connection.get());
+    }
+}
+
+std::shared_ptr<SocketTransport::Connection> SocketTransport::NewConnection(win::SOCKET socket)
+{
+    ConnectionPtr old = connection_.load();
+    if (old) {
+        if (notifier_)
+            notifier_->Unregister(old.get());
+        old->owner = nullptr;
+    }
+    auto connection = std::make_shared<Connection>();
+    connection->owner = this;
+    connection->socket.store(socket);
+    if (notifier_) {
+        connection->target = notifier_->Target();
+        notifier_->Register(connection.get());
+    }
+    connection_.store(connection);
+    return connection;
+}
+
+void SocketTransport::SetSocket(win::SOCKET socket)
+{
+    TRACE(u"SocketTransport(0x%08X)::SetSocket()", this);
+    ConnectionPtr connection = NewConnection(socket);
+    win::linger reset{1, 0};
+    win::setsockopt(socket, win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+}
+
+win::HRESULT SocketTransport::RunRecvNotifyThread()
+{
+    TRACE(u"SocketTransport(0x%08X)::RunRecvNotifyThread()", this);
+    ConnectionPtr connection = connection_.load();
+    if (!connection)
+        return win::E_UNEXPECTED;
+    return StartWorker(ReceiveThreadProc, connection);
+}
+
+win::HRESULT SocketTransport::Connect(std::u16string_view host, std::uint16_t port)
+{
+    TRACE(u"SocketTransport(0x%08X)::Connect(\"%s\", %u)", this, host, port);
+    ConnectionPtr connection = NewConnection(win::INVALID_SOCKET);
+    connection->host = host;
+    connection->port = port;
+    return StartWorker(ConnectThreadProc, connection);
+}
+
+win::HRESULT SocketTransport::Close()
+{
+    TRACE(u"SocketTransport(0x%08X)::Close()", this);
+    ConnectionPtr connection = connection_.load();
+    if (connection)
+        connection->cancelled.store(true);
+    win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
+    win::HRESULT result = win::S_OK;
+    if (win::shutdown(socket, win::SD_BOTH) != 0)
+        result = LastSocketError();
+    win::closesocket(socket);
+    // The sink may delete this transport from OnClose: nothing touches it afterwards.
+    if (sink_)
+        sink_->OnClose();
+    return result;
+}
+
+bool SocketTransport::IsOpen() const
+{
+    ConnectionPtr connection = connection_.load();
+    return connection && connection->socket.load() != win::INVALID_SOCKET;
+}
+
+std::u16string SocketTransport::GetLocalAddress() const
+{
+    ConnectionPtr connection = connection_.load();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET)
+        return {};
+    win::sockaddr_in local{};
+    int length = sizeof local;
+    if (win::getsockname(connection->socket.load(), reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
+        return {};
+    auto bytes = reinterpret_cast<const unsigned char*>(&local.sin_addr.s_addr);
+    return win::Format(u"%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+win::HRESULT SocketTransport::Send(const char* data, win::DWORD length)
+{
+    if (!sink_)
+        return win::E_UNEXPECTED;
+    ConnectionPtr connection = connection_.load();
+    win::SOCKET socket = connection ? connection->socket.load() : win::INVALID_SOCKET;
+    if (win::send(socket, data, static_cast<int>(length), 0) == win::SOCKET_ERROR)
+        return LastSocketError();
+    return win::S_OK;
+}
+
+int SocketTransport::OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text)
+{
+    TRACE(u"SocketTransport(0x%08X)::OnConnectNotify(0x%08X)", this, code);
+    (void)connection;
+    if (sink_)
+        sink_->OnConnect(code, text ? std::u16string_view(text) : std::u16string_view());
+    return 1;
+}
+
+int SocketTransport::OnRecvNotify(Connection& connection, std::intptr_t length, std::intptr_t dataOrError)
+{
+    // Reports of an earlier connection, or after the owner's Close, stop their thread silently.
+    if (&connection != connection_.load().get() || connection.socket.load() == win::INVALID_SOCKET)
+        return 1;
+    if (length > 0) {
+        if (sink_)
+            sink_->OnRead(reinterpret_cast<const char*>(dataOrError), static_cast<win::DWORD>(length));
+        // The sink may have closed or even deleted this transport: ask only the connection.
+        return connection.owner && connection.socket.load() != win::INVALID_SOCKET ? 0 : 1;
+    }
+    if (length == 0) {
+        Close();
+        return 1;
+    }
+    auto error = static_cast<long>(dataOrError);
+    if (error != win::WSAESHUTDOWN && sink_) {
+        sink_->OnError(win::HRESULT_FROM_WIN32(error));
+        if (!connection.owner)
+            return 1;
+    }
+    if (IsOpen())
+        Close();
+    return 1;
+}
+
+} // namespace quillon

@@ -1,0 +1,71 @@
+#pragma once
+// One TCP stream connection: one it opens itself, or one a listening socket accepted. It connects
+// and receives on worker threads of its own and reports to its sink on the user-interface thread
+// through the notification window.
+
+#include "src/net/Sender.h"
+#include "src/net/SocketNotify.h"
+#include "src/net/Transport.h"
+#include "src/net/TransportSink.h"
+
+#include "platform/net/Winsock.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace quillon {
+
+class SocketTransport : public Transport, public Sender {
+public:
+    SocketTransport() = default;
+    ~SocketTransport() override;
+    SocketTransport(const SocketTransport&) = delete;
+    SocketTransport& operator=(const SocketTransport&) = delete;
+
+    void SetReader(TransportSink* sink) { sink_ = sink; }
+    void SetNotify(SocketNotify* notifier);
+    // Takes an accepted socket; closing it later resets the connection at once.
+    void SetSocket(win::SOCKET socket);
+    win::HRESULT RunRecvNotifyThread();
+
+    win::HRESULT Connect(std::u16string_view host, std::uint16_t port) override;
+    win::HRESULT Close() override;
+    bool IsOpen() const override;
+    std::u16string GetLocalAddress() const override;
+
+    // Any thread.
+    win::HRESULT Send(const char* data, win::DWORD length) override;
+
+    // One connection's state, shared with its worker threads so that they never reach a transport
+    // that was closed, connected anew or destroyed; it is also what registers with the notifier.
+    class Connection;
+
+private:
+    friend class Connection;
+    int OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text);
+    int OnRecvNotify(Connection& connection, std::intptr_t length, std::intptr_t dataOrError);
+    std::shared_ptr<Connection> NewConnection(win::SOCKET socket);
+
+    TransportSink* sink_ = nullptr;
+    SocketNotify* notifier_ = nullptr;
+    // Replaced on the user-interface thread; read by Send from any thread.
+    std::atomic<std::shared_ptr<Connection>> connection_;
+};
+
+class SocketTransport::Connection : public SocketNotifySink {
+public:
+    int OnNotify(std::intptr_t value1, std::intptr_t value2) override;
+    int OnRecvNotify(std::intptr_t length, std::intptr_t dataOrError) override;
+
+    // User-interface thread only: null once the transport let go of this connection.
+    SocketTransport* owner = nullptr;
+    std::atomic<win::SOCKET> socket{win::INVALID_SOCKET};
+    // Set by Close: a connect thread that creates its socket afterwards closes it at once.
+    std::atomic<bool> cancelled{false};
+    std::u16string host;
+    std::uint16_t port = 0;
+    NotifyTarget target;
+};
+
+} // namespace quillon

@@ -1,0 +1,172 @@
+#include "src/net/SocketTransport.h"
+
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/SocketFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::testing {
+namespace {
+
+class SocketTransportTest : public SocketTest {
+protected:
+    void SetUp() override
+    {
+        SocketTest::SetUp();
+        transport = std::make_unique<SocketTransport>();
+        transport->SetReader(&sink);
+        transport->SetNotify(&notifier);
+    }
+    void TearDown() override { transport.reset(); }
+
+    bool Connected() const { return sink.Saw("connect 0x00000000"); }
+
+    // Connects to the peer and waits until both ends see the connection.
+    void ConnectToPeer()
+    {
+        ASSERT_EQ(transport->Connect(u"127.0.0.1", peer.Port()), win::S_OK);
+        // The connect thread reports its progress first: keep dispatching while the peer waits.
+        ASSERT_TRUE(PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(0)); }));
+        ASSERT_TRUE(PumpUntil([&] { return Connected(); })) << ::testing::PrintToString(sink.log);
+    }
+
+    LoopbackPeer peer;
+    RecordingTransportSink sink;
+    std::unique_ptr<SocketTransport> transport;
+};
+
+TEST_F(SocketTransportTest, ConnectsToADottedAddressAndReportsItsWay)
+{
+    ConnectToPeer();
+    const std::string address = "connect 1 127.0.0.1:" + std::to_string(peer.Port());
+    const std::vector<std::string> expected = {
+        "connect 1 127.0.0.1", "connect 1 The connection is up.", address, "connect 0x00000000 127.0.0.1"};
+    EXPECT_EQ(sink.log, expected);
+    EXPECT_TRUE(transport->IsOpen());
+    EXPECT_EQ(transport->GetLocalAddress(), u"127.0.0.1");
+}
+
+TEST_F(SocketTransportTest, ConnectsByNameThroughTheResolver)
+{
+    ASSERT_EQ(transport->Connect(u"localhost", peer.Port()), win::S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(0)); }));
+    ASSERT_TRUE(PumpUntil([&] { return Connected(); })) << ::testing::PrintToString(sink.log);
+    EXPECT_TRUE(sink.Saw("connect 1 127.0.0.1:" + std::to_string(peer.Port())));
+    EXPECT_EQ(sink.log.back(), "connect 0x00000000 localhost");
+}
+
+// Names under the reserved "invalid" domain are answered by the resolver without asking a name
+// server, so the test stays on this machine.
+TEST_F(SocketTransportTest, FailuresEndWithOneNegativeReport)
+{
+    struct Case {
+        const char* what;
+        std::u16string host;
+        std::string final;
+    };
+    LoopbackPeer closed;
+    unsigned short port = closed.Port();
+    closed.StopListening();
+    const Case cases[] = {
+        {"refused port", u"127.0.0.1", "connect 0x8007274D 127.0.0.1"},
+        {"unknown host", u"no-such-host.invalid", "connect 0x80072AF9 no-such-host.invalid"},
+    };
+    for (const auto& c : cases) {
+        sink.log.clear();
+        ASSERT_EQ(transport->Connect(c.host, port), win::S_OK) << c.what;
+        ASSERT_TRUE(PumpUntil([&] { return sink.Saw("connect 0x8"); })) << c.what;
+        EXPECT_EQ(sink.log.back(), c.final) << c.what;
+        EXPECT_EQ(sink.Count("connect 0x"), 1u) << c.what;
+        EXPECT_FALSE(transport->IsOpen()) << c.what;
+    }
+}
+
+TEST_F(SocketTransportTest, DataBothWaysAndAnOrderlyClose)
+{
+    ConnectToPeer();
+    ASSERT_EQ(transport->Send("PING :x\r\n", 9), win::S_OK);
+    EXPECT_EQ(peer.Receive(9), "PING :x\r\n");
+    ASSERT_TRUE(peer.Send("PONG :x\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return sink.received == "PONG :x\r\n"; }));
+    peer.CloseClient();
+    ASSERT_TRUE(PumpUntil([&] { return sink.Saw("close"); }));
+    EXPECT_FALSE(sink.Saw("error")) << "an orderly close is no error";
+    EXPECT_FALSE(transport->IsOpen());
+}
+
+TEST_F(SocketTransportTest, LongDataArrivesInReadsOfAtMost510Bytes)
+{
+    ConnectToPeer();
+    std::string big(100000, 'x');
+    ASSERT_TRUE(peer.Send(big));
+    ASSERT_TRUE(PumpUntil([&] { return sink.received.size() == big.size(); }));
+    EXPECT_GE(sink.Count("read"), big.size() / 510);
+}
+
+TEST_F(SocketTransportTest, AResetGivesAnErrorAndThenClose)
+{
+    ConnectToPeer();
+    peer.ResetClient();
+    ASSERT_TRUE(PumpUntil([&] { return sink.Saw("close"); }));
+    ASSERT_GE(sink.log.size(), 2u);
+    EXPECT_EQ(sink.log[sink.log.size() - 2], "error 0x80072746");
+    EXPECT_EQ(sink.log.back(), "close");
+}
+
+TEST_F(SocketTransportTest, AfterTheOwnersCloseNothingMoreIsReported)
+{
+    ConnectToPeer();
+    EXPECT_EQ(transport->Close(), win::S_OK);
+    EXPECT_EQ(sink.log.back(), "close");
+    std::size_t reports = sink.log.size();
+    peer.Send("late data\r\n");
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(sink.log.size(), reports);
+    EXPECT_TRUE(peer.WaitForClientClose());
+
+    // Closing again still reports OnClose and returns the shutdown failure.
+    EXPECT_LT(transport->Close(), 0);
+    EXPECT_EQ(sink.Count("close"), 2u);
+}
+
+TEST_F(SocketTransportTest, ClosedTransportsAnswerPlainly)
+{
+    EXPECT_FALSE(transport->IsOpen());
+    EXPECT_EQ(transport->GetLocalAddress(), u"");
+    SocketTransport lonely;
+    EXPECT_EQ(lonely.Send("x", 1), win::E_UNEXPECTED);
+}
+
+TEST_F(SocketTransportTest, ReconnectsAfterClose)
+{
+    ConnectToPeer();
+    transport->Close();
+    peer.CloseClient();
+    sink.log.clear();
+    ConnectToPeer();
+    ASSERT_TRUE(peer.Send("again\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return sink.received == "again\r\n"; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(sink.Saw("close")) << "the first connection's receive thread must not close the second";
+}
+
+TEST_F(SocketTransportTest, DestroyedWhileConnectingOrReceivingIsSafe)
+{
+    // A listener that never accepts: the connect completes in the backlog; then the transport goes.
+    for (int i = 0; i < 20; ++i) {
+        auto doomed = std::make_unique<SocketTransport>();
+        RecordingTransportSink doomedSink;
+        doomed->SetReader(&doomedSink);
+        doomed->SetNotify(&notifier);
+        doomed->Connect(u"127.0.0.1", peer.Port());
+        if (i % 2)
+            PumpFor(std::chrono::milliseconds(5));
+        doomed.reset();
+        PumpFor(std::chrono::milliseconds(5));
+    }
+    PumpFor(std::chrono::milliseconds(200));
+    SUCCEED() << "no report reached a destroyed transport (the sanitizer build checks this)";
+}
+
+} // namespace
+} // namespace quillon::testing

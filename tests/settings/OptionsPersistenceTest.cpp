@@ -1,0 +1,555 @@
+#include "src/settings/EventDefaultTable.h"
+#include "src/settings/Options.h"
+
+#include "platform/base/Utf16.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/RegistryAccess.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillon {
+namespace {
+
+using test::Bytes;
+using test::DwordBytes;
+using test::Key;
+using test::Query;
+using test::ReadFile;
+using test::Set;
+using test::SetDword;
+using test::SetText;
+using test::StoredValue;
+using test::SubkeyNames;
+using test::TempHome;
+using test::TextBytes;
+using test::ValueNames;
+using win::HKEY_CURRENT_USER;
+
+constexpr std::u16string_view SettingsPath = u"Software\\Brightwell\\Quillon";
+const char16_t* const SettingsKey = u"Software\\Brightwell\\Quillon";
+
+// Every stored setting as text, so that two states compare in one assertion and a difference
+// shows line by line.
+std::string Snapshot(const Options& options)
+{
+    std::ostringstream out;
+    auto text = [&](const char* name, std::u16string_view value) {
+        out << name << "=\"" << win::Utf16ToUtf8(value) << "\"\n";
+    };
+    auto number = [&](const char* name, long long value) { out << name << '=' << value << '\n'; };
+    text("NickName", options.NickName);
+    text("RealName", options.RealName);
+    text("QuitMsg", options.QuitMsg);
+    number("UTF8", options.UTF8);
+    for (std::size_t i = 0; i < options.hosts.Count(); ++i) {
+        HostEntry* entry = nullptr;
+        options.hosts.GetEntry(i, entry);
+        out << "host " << i << " \"" << win::Utf16ToUtf8(entry->Host) << "\" " << entry->Port << " \""
+            << win::Utf16ToUtf8(entry->Pass) << '"' << (entry == options.CurrentHost() ? " current" : "") << '\n';
+    }
+    number("ChannelListMinUsers", options.ChannelListMinUsers);
+    number("FullScreen", options.FullScreen);
+    number("BackAlignTop", options.BackAlignTop);
+    for (win::COLORREF colour : options.TabColors)
+        number("TabColor", colour);
+    for (std::size_t i = 0; i < options.favourites.Count(); ++i) {
+        const FavouriteChannel* entry = options.favourites.GetEntry(i);
+        out << "favourite " << i << " \"" << win::Utf16ToUtf8(entry->Name) << "\" \"" << win::Utf16ToUtf8(entry->Key)
+            << "\" " << entry->AutoJoinOnConnect << '\n';
+    }
+    for (std::size_t i = 0; i < options.formats.Count(); ++i) {
+        const EventFormat* entry = options.formats.GetEntry(i);
+        out << "format " << i << " \"" << win::Utf16ToUtf8(entry->Name) << "\" " << entry->idEvent << ' '
+            << entry->fIncoming << ' ' << entry->Display << " \"" << win::Utf16ToUtf8(entry->Format) << "\"\n";
+    }
+    text("BackImage", options.BackImage);
+    number("StripAll", options.StripAll);
+    number("StripIncoming", options.StripIncoming);
+    number("ShowTimestamp", options.ShowTimestamp);
+    number("IdentEnable", options.IdentEnable);
+    text("IdentUser", options.IdentUser);
+    number("IdentPort", options.IdentPort);
+    number("BackColor", options.BackColor);
+    number("TextColor", options.TextColor);
+    text("FontName", options.FontName);
+    number("FontSize", options.FontSize);
+    number("LocalAddressMethod", options.LocalAddressMethod);
+    text("CustomAddress", options.CustomAddress);
+    number("DCCStartPort", options.DCCStartPort);
+    number("DCCEndPort", options.DCCEndPort);
+    number("IgnoreChat", options.IgnoreChat);
+    number("IgnoreSend", options.IgnoreSend);
+    return out.str();
+}
+
+Options Defaults()
+{
+    Options options;
+    options.ApplyDefaults();
+    return options;
+}
+
+// Every setting away from its default.
+Options Changed()
+{
+    Options options = Defaults();
+    options.NickName = u"n\u00efck";
+    options.RealName = u"Real Name";
+    options.QuitMsg = u"gone \u4e2d";
+    options.UTF8 = false;
+    options.hosts.Append({u"irc.one.example", 6697, u"pass-one"});
+    HostEntry& current = options.hosts.Append({u"irc.two.example", 7000, u""});
+    options.hosts.Append({u"irc.three.example", 65535, u"p\u00e4ss three"});
+    options.hosts.SetCurrent(&current);
+    options.ChannelListMinUsers = 12;
+    options.FullScreen = true;
+    options.BackAlignTop = false;
+    options.favourites.AddFavourite(u"#quillon", u"chan-key", true);
+    options.favourites.AddFavourite(u"#Quillon", u"", false);
+    options.favourites.AddFavourite(u"&local", u"k2", true);
+    options.formats.GetEntry(0)->Display = true;
+    options.formats.GetEntry(0)->Format = u"motd: $1";
+    options.formats.Find(1007, 1)->Format = u"<$n> \x03" u"4$1";
+    options.formats.Find(1007, 1)->Display = false;
+    options.formats.GetEntry(EventDefaultCount - 1)->Format = u"";
+    options.BackImage = u"/home/user/back.png";
+    options.StripAll = true;
+    options.StripIncoming = true;
+    options.ShowTimestamp = true;
+    options.IdentEnable = true;
+    options.IdentUser = u"ident";
+    options.IdentPort = 1113;
+    options.BackColor = 0x123456;
+    options.TextColor = 0xABCDEF;
+    options.FontName = u"DejaVu Sans";
+    options.FontSize = 11;
+    options.LocalAddressMethod = 2;
+    options.CustomAddress = u"10.0.0.5";
+    options.DCCStartPort = 40000;
+    options.DCCEndPort = 65535;
+    options.IgnoreChat = true;
+    options.IgnoreSend = true;
+    return options;
+}
+
+// A full tree: 20 hosts, 50 favourites, every event format changed.
+Options Large()
+{
+    Options options = Defaults();
+    for (int i = 0; i < 20; ++i) {
+        const std::u16string number = win::Utf8ToUtf16(std::to_string(i));
+        options.hosts.Append({u"irc" + number + u".example.org", static_cast<std::uint16_t>(6660 + i),
+                              i % 2 ? u"secret " + number : u""});
+    }
+    HostEntry* current = nullptr;
+    options.hosts.GetEntry(7, current);
+    options.hosts.SetCurrent(current);
+    for (int i = 0; i < 50; ++i) {
+        const std::u16string number = win::Utf8ToUtf16(std::to_string(i));
+        options.favourites.AddFavourite(u"#channel" + number, i % 3 ? u"key" + number : u"", i % 2 == 0);
+    }
+    for (std::size_t i = 0; i < options.formats.Count(); ++i) {
+        options.formats.GetEntry(i)->Format += u" [changed]";
+        options.formats.GetEntry(i)->Display = !options.formats.GetEntry(i)->Display;
+    }
+    options.NickName = u"large";
+    options.FontSize = 14;
+    return options;
+}
+
+Options Loaded(win::HRESULT expected = win::S_OK)
+{
+    Options options;
+    EXPECT_EQ(options.Load(HKEY_CURRENT_USER, SettingsPath), expected);
+    return options;
+}
+
+bool Contains(const std::string& haystack, std::u16string_view secret)
+{
+    const std::string utf8 = win::Utf16ToUtf8(secret);
+    const std::string utf16(reinterpret_cast<const char*>(secret.data()), secret.size() * sizeof(char16_t));
+    return haystack.find(utf8) != std::string::npos || haystack.find(utf16) != std::string::npos;
+}
+
+// Every file in the configuration directory, concatenated.
+std::string AllStoredBytes(const TempHome& home)
+{
+    std::string bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        bytes += ReadFile(entry.path().string());
+    return bytes;
+}
+
+class OptionsPersistenceTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(win::RegistryTakeDamageReport().empty()); }
+
+    TempHome home;
+};
+
+TEST_F(OptionsPersistenceTest, LoadOnAnEmptyRegistryGivesEveryDefaultAndLeavesTheEmptyTree)
+{
+    Options options = Changed();
+    ASSERT_EQ(options.Load(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    EXPECT_EQ(Snapshot(options), Snapshot(Defaults()));
+    EXPECT_EQ(options.CurrentHost(), nullptr);
+
+    Key settings;
+    ASSERT_EQ(settings.Open(HKEY_CURRENT_USER, SettingsKey), static_cast<win::LONG>(win::ERROR_SUCCESS));
+    EXPECT_EQ(SubkeyNames(settings), (std::vector<std::string>{"Host", "Channels", "Format"}));
+    EXPECT_TRUE(ValueNames(settings).empty());
+    for (const char16_t* name : {u"Host", u"Channels"}) {
+        Key key(settings, name);
+        EXPECT_TRUE(SubkeyNames(key).empty());
+        EXPECT_TRUE(ValueNames(key).empty());
+    }
+    Key format(settings, u"Format");
+    std::vector<std::string> rowNames;
+    for (const EventDefault& row : EventDefaultTable)
+        rowNames.push_back(win::Utf16ToUtf8(row.Name));
+    EXPECT_EQ(SubkeyNames(format), rowNames);
+    for (const EventDefault& row : EventDefaultTable) {
+        Key rowKey(format, std::u16string(row.Name).c_str());
+        EXPECT_TRUE(ValueNames(rowKey).empty()) << win::Utf16ToUtf8(row.Name);
+        EXPECT_TRUE(SubkeyNames(rowKey).empty());
+    }
+}
+
+TEST_F(OptionsPersistenceTest, SaveAndLoadKeepEverySetting)
+{
+    for (const Options& options : {Changed(), Large(), Changed()}) {
+        ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+    }
+}
+
+TEST_F(OptionsPersistenceTest, SaveWritesTheDocumentedLayout)
+{
+    ASSERT_EQ(Changed().Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    struct Row {
+        const char16_t* key;
+        const char16_t* value;
+        win::DWORD type;
+        Bytes data;
+    };
+    const Row rows[] = {
+        {u"", u"RealName", win::REG_SZ, TextBytes(u"Real Name")},
+        {u"", u"QuitMsg", win::REG_SZ, TextBytes(u"gone \u4e2d")},
+        {u"", u"UTF8", win::REG_DWORD, DwordBytes(0)},
+        {u"", u"FullScreen", win::REG_DWORD, DwordBytes(1)},
+        {u"", u"ChannelListMinUsers", win::REG_DWORD, DwordBytes(12)},
+        {u"", u"IdentPort", win::REG_DWORD, DwordBytes(1113)},
+        {u"", u"BackColor", win::REG_DWORD, DwordBytes(0x123456)},
+        {u"", u"DCCEndPort", win::REG_DWORD, DwordBytes(65535)},
+        {u"", u"CustomAddress", win::REG_SZ, TextBytes(u"10.0.0.5")},
+        {u"Host", u"", win::REG_SZ, TextBytes(u"irc.two.example")},
+        {u"Host\\irc.three.example", u"Port", win::REG_DWORD, DwordBytes(65535)},
+        {u"Channels\\2", u"Name", win::REG_SZ, TextBytes(u"&local")},
+        {u"Channels\\2", u"AutoJoinOnConnect", win::REG_DWORD, DwordBytes(1)},
+        {u"Format\\PrivMsg In", u"", win::REG_SZ, TextBytes(u"<$n> \x03" u"4$1")},
+        {u"Format\\PrivMsg In", u"Display", win::REG_DWORD, DwordBytes(0)},
+        {u"Format\\Other Status", u"", win::REG_SZ, TextBytes(u"")},
+    };
+    Key settings(HKEY_CURRENT_USER, SettingsKey);
+    for (const Row& row : rows) {
+        Key key(settings, row.key);
+        EXPECT_EQ(Query(key, row.value), (StoredValue{row.type, row.data}))
+            << win::Utf16ToUtf8(row.key) << " " << win::Utf16ToUtf8(row.value);
+    }
+    // Every host and favourite has its secret sealed, empty ones included.
+    Key hosts(settings, u"Host");
+    EXPECT_EQ(SubkeyNames(hosts),
+              (std::vector<std::string>{"irc.one.example", "irc.two.example", "irc.three.example"}));
+    for (const char16_t* path : {u"Host\\irc.one.example", u"Host\\irc.two.example", u"Host\\irc.three.example"}) {
+        Key host(settings, path);
+        EXPECT_EQ(ValueNames(host), (std::vector<std::string>{"Port", "Pass"}));
+        EXPECT_EQ(Query(host, u"Pass")->type, win::REG_BINARY);
+    }
+    Key channels(settings, u"Channels");
+    EXPECT_EQ(SubkeyNames(channels), (std::vector<std::string>{"0", "1", "2"}));
+    Key favourite(channels, u"0");
+    EXPECT_EQ(ValueNames(favourite), (std::vector<std::string>{"Name", "Key", "AutoJoinOnConnect"}));
+    EXPECT_EQ(Query(favourite, u"Key")->type, win::REG_BINARY);
+}
+
+TEST_F(OptionsPersistenceTest, SecretsNeverReachTheDiskInTheClear)
+{
+    const std::u16string plainPass = u"plain-pass-from-before";
+    const std::u16string plainKey = u"plain-key-from-before";
+    {
+        // Written in the clear by an older version: read, then sealed by the next save.
+        Key host(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host\\irc.old.example");
+        ASSERT_EQ(SetText(host, u"Pass", plainPass), static_cast<win::LONG>(win::ERROR_SUCCESS));
+        Key channel(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Channels\\0");
+        SetText(channel, u"Name", u"#old");
+        ASSERT_EQ(SetText(channel, u"Key", plainKey), static_cast<win::LONG>(win::ERROR_SUCCESS));
+    }
+    Options options = Loaded();
+    ASSERT_EQ(options.hosts.Count(), 1u);
+    EXPECT_EQ(options.hosts.FindHost(u"irc.old.example")->Pass, plainPass);
+    ASSERT_EQ(options.favourites.Count(), 1u);
+    EXPECT_EQ(options.favourites.FindFavourite(u"#old")->Key, plainKey);
+
+    const std::u16string newPass = u"Sw0rdfish-server-pass";
+    const std::u16string newKey = u"Sw0rdfish-channel-key";
+    options.SetServer(u"irc.new.example", 6697, newPass);
+    options.favourites.AddFavourite(u"#new", newKey, true);
+    ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+
+    const std::string stored = AllStoredBytes(home);
+    ASSERT_FALSE(stored.empty());
+    for (const std::u16string& secret : {plainPass, plainKey, newPass, newKey})
+        EXPECT_FALSE(Contains(stored, secret)) << win::Utf16ToUtf8(secret);
+    // The values are not merely hidden: they come back.
+    Options loaded = Loaded();
+    EXPECT_EQ(Snapshot(loaded), Snapshot(options));
+}
+
+TEST_F(OptionsPersistenceTest, LoadTakesTheCurrentHostWithoutRegardToCase)
+{
+    {
+        Key host(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
+        SetText(host, u"", u"IRC.Second.EXAMPLE");
+        Key first(host, u"irc.first.example");
+        Key second(host, u"irc.second.example");
+        SetDword(second, u"Port", 0x12345);
+    }
+    Options options = Loaded();
+    ASSERT_EQ(options.hosts.Count(), 2u);
+    ASSERT_NE(options.CurrentHost(), nullptr);
+    EXPECT_EQ(options.CurrentHost()->Host, u"irc.second.example");
+    // Ports keep their low 16 bits; an entry without Port gets 6667.
+    EXPECT_EQ(options.CurrentHost()->Port, 0x2345);
+    EXPECT_EQ(options.hosts.FindHost(u"irc.first.example")->Port, 6667);
+}
+
+TEST_F(OptionsPersistenceTest, NamelessFavouritesAreDroppedAndTheRestRenumbered)
+{
+    {
+        Key channels(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Channels");
+        Key first(channels, u"0");
+        SetText(first, u"Name", u"#first");
+        Key nameless(channels, u"1");
+        SetDword(nameless, u"AutoJoinOnConnect", 1);
+        Key empty(channels, u"seven");
+        SetText(empty, u"Name", u"");
+        Key last(channels, u"9");
+        SetText(last, u"Name", u"#last");
+        SetDword(last, u"AutoJoinOnConnect", 1);
+    }
+    Options options = Loaded();
+    ASSERT_EQ(options.favourites.Count(), 2u);
+    EXPECT_EQ(*options.favourites.GetEntry(0), (FavouriteChannel{u"#first", u"", false}));
+    EXPECT_EQ(*options.favourites.GetEntry(1), (FavouriteChannel{u"#last", u"", true}));
+
+    ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    Key channels(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Channels");
+    EXPECT_EQ(SubkeyNames(channels), (std::vector<std::string>{"0", "1"}));
+    Key second(channels, u"1");
+    EXPECT_EQ(Query(second, u"Name"), (StoredValue{win::REG_SZ, TextBytes(u"#last")}));
+}
+
+TEST_F(OptionsPersistenceTest, FormatValuesFallBackToTheirDefaultsOneByOne)
+{
+    {
+        Key format(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Format");
+        Key privmsg(format, u"PrivMsg In");
+        SetDword(privmsg, u"Display", 0);
+        Key join(format, u"join in");
+        SetText(join, u"", u"joined: $n");
+        Key unknown(format, u"Not An Event");
+        SetText(unknown, u"", u"ignored");
+    }
+    Options options = Loaded();
+    const EventFormat* privmsg = options.formats.Find(1007, 1);
+    EXPECT_EQ(privmsg->Format, u"<$n> $1");
+    EXPECT_FALSE(privmsg->Display);
+    const EventFormat* join = options.formats.Find(1003, 1);
+    EXPECT_EQ(join->Format, u"joined: $n");
+    EXPECT_TRUE(join->Display);
+    EXPECT_EQ(options.formats.Count(), EventDefaultCount);
+}
+
+TEST_F(OptionsPersistenceTest, ValuesThatCannotBeReadTakeTheirDefaults)
+{
+    const std::u16string longest(1024, u'n');
+    const std::u16string tooLong(1025, u'r');
+    const Bytes unterminated(reinterpret_cast<const win::BYTE*>(tooLong.data()),
+                             reinterpret_cast<const win::BYTE*>(tooLong.data() + tooLong.size()));
+    {
+        Key settings(HKEY_CURRENT_USER, SettingsKey);
+        SetText(settings, u"NickName", longest);
+        SetText(settings, u"RealName", tooLong);
+        // Exactly the buffer, without a NUL: cut at the text limit.
+        Set(settings, u"QuitMsg", win::REG_BINARY, unterminated);
+        SetText(settings, u"IdentUser", std::u16string_view(u"id\0tail", 7));
+        Set(settings, u"FontSize", win::REG_BINARY, {12, 0});
+        SetText(settings, u"TextColor", u"12345");
+        SetDword(settings, u"ChannelListMinUsers", 0xFFFFFFFF);
+        SetDword(settings, u"StripAll", 7);
+        // A four-byte value of any type reads as a number.
+        Set(settings, u"DCCStartPort", win::REG_BINARY, DwordBytes(6000));
+        Key host(settings, u"Host\\irc.example");
+        Set(host, u"Pass", win::REG_BINARY, Bytes(60, 0x42));
+    }
+    Options expected = Defaults();
+    expected.NickName = longest;
+    expected.QuitMsg = tooLong.substr(0, 1024);
+    expected.IdentUser = u"id";
+    expected.ChannelListMinUsers = -1;
+    expected.StripAll = true;
+    expected.DCCStartPort = 6000;
+    expected.hosts.Append({u"irc.example", 6667, u""});
+    EXPECT_EQ(Snapshot(Loaded()), Snapshot(expected));
+}
+
+TEST_F(OptionsPersistenceTest, SaveRebuildsHostsAndChannelsAndLeavesOtherNamesAlone)
+{
+    Options options = Changed();
+    ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    {
+        Key settings(HKEY_CURRENT_USER, SettingsKey);
+        SetText(settings, u"Unrelated", u"kept");
+        Key stray(settings, u"Host");
+        SetDword(stray, u"Stray", 1);
+        Key extra(settings, u"Format\\Not An Event");
+        SetText(extra, u"", u"kept too");
+    }
+    options.hosts.Remove(options.hosts.FindHost(u"irc.one.example"));
+    options.favourites.RemoveFavourite(u"#quillon");
+    ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+
+    Key settings(HKEY_CURRENT_USER, SettingsKey);
+    Key hosts(settings, u"Host");
+    EXPECT_EQ(SubkeyNames(hosts), (std::vector<std::string>{"irc.two.example", "irc.three.example"}));
+    EXPECT_EQ(ValueNames(hosts), std::vector<std::string>{""});
+    Key channels(settings, u"Channels");
+    EXPECT_EQ(SubkeyNames(channels), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(Query(settings, u"Unrelated"), (StoredValue{win::REG_SZ, TextBytes(u"kept")}));
+    Key extra(settings, u"Format\\Not An Event");
+    EXPECT_EQ(Query(extra, u""), (StoredValue{win::REG_SZ, TextBytes(u"kept too")}));
+    EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+}
+
+TEST_F(OptionsPersistenceTest, UnopenableRegistryFailsButLoadStillGivesEveryDefault)
+{
+    // The configuration directory cannot be made: a file stands in its place.
+    const std::string blocked = home.File("not-a-directory");
+    std::ofstream(blocked) << "x";
+    test::ScopedEnvironment variable("QUILLON_HOME", blocked.c_str());
+
+    Options options = Changed();
+    const win::HRESULT loaded = options.Load(HKEY_CURRENT_USER, SettingsPath);
+    EXPECT_TRUE(win::FAILED(loaded));
+    EXPECT_EQ(static_cast<win::DWORD>(loaded) & 0xFFFF0000u, 0x80070000u);
+    EXPECT_EQ(Snapshot(options), Snapshot(Defaults()));
+    EXPECT_EQ(Changed().Save(HKEY_CURRENT_USER, SettingsPath), loaded);
+}
+
+TEST_F(OptionsPersistenceTest, SaveThatCannotBeWrittenFailsAndKeepsThePreviousState)
+{
+    const Options previous = Large();
+    ASSERT_EQ(previous.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A disk that fills up: no file may grow past 32 KiB, the journal included.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32 * 1024, 32 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const win::HRESULT saved = Changed().Save(HKEY_CURRENT_USER, SettingsPath);
+        _exit(win::FAILED(saved) && (static_cast<win::DWORD>(saved) & 0xFFFF0000u) == 0x80070000u ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save must say so; status " << status;
+    EXPECT_EQ(Snapshot(Loaded()), Snapshot(previous));
+}
+
+// A save killed at any moment leaves the previous complete state or the new one, never a mix.
+TEST_F(OptionsPersistenceTest, SaveKilledAtAnyMomentLeavesOneCompleteState)
+{
+    const Options first = Changed();
+    const Options second = Large();
+    const std::string firstState = Snapshot(first);
+    const std::string secondState = Snapshot(second);
+    ASSERT_NE(firstState, secondState);
+
+    // The longer of the two saves, each replacing the other state.
+    ASSERT_EQ(first.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    std::chrono::microseconds saveTime{0};
+    for (const Options* options : {&second, &first}) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(options->Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        saveTime = std::max(saveTime, std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start));
+    }
+
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // The kill comes after a random number of completed saves, somewhere inside the next one, so
+    // that it lands in every phase of a save however fast the machine is.
+    std::uniform_int_distribution<int> completedSaves(0, 2);
+    std::uniform_int_distribution<long> intoTheNextSave(0, saveTime.count());
+    int firstSeen = 0;
+    int secondSeen = 0;
+    constexpr int Rounds = 60;
+    for (int round = 0; round < Rounds; ++round) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            for (const Options* options = &second;; options = options == &second ? &first : &second) {
+                if (win::FAILED(options->Save(HKEY_CURRENT_USER, SettingsPath)))
+                    _exit(1);
+                if (write(pipeEnds[1], "s", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(pipeEnds[1]);
+        char done = 0;
+        for (int saves = completedSaves(random); saves > 0; --saves)
+            ASSERT_EQ(read(pipeEnds[0], &done, 1), 1) << "the saving child failed in round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(intoTheNextSave(random)));
+        kill(child, SIGKILL);
+        close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed in round " << round;
+
+        const std::string state = Snapshot(Loaded());
+        if (state == firstState)
+            ++firstSeen;
+        else if (state == secondState)
+            ++secondSeen;
+        else
+            ADD_FAILURE() << "round " << round << " left a mix:\n" << state;
+    }
+    EXPECT_GT(firstSeen, 0);
+    EXPECT_GT(secondSeen, 0);
+    std::cout << "killed " << Rounds << " saves: " << firstSeen << " left the first state, " << secondSeen
+              << " the second (the longer save took " << saveTime.count() << " us)\n";
+}
+
+} // namespace
+} // namespace quillon
