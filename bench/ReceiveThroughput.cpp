@@ -37,11 +37,12 @@ public:
     {
         if (event.fIncoming)
             ++lines;
-        else if (event.idEvent == StatusDisconnected)
-            closed = true;
+        else if (event.idEvent == StatusDisconnected) {
+            // Sent messages are handled inside GetMessage without returning: end the loop by a post.
+            win::PostQuitMessage(0);
+        }
     }
     long lines = 0;
-    bool closed = false;
 };
 
 unsigned short FreePort()
@@ -99,7 +100,7 @@ double RunRound(const std::string& serverPath, long lines)
     auto start = std::chrono::steady_clock::now();
     transport.Connect(u"127.0.0.1", port);
     win::MSG message;
-    while (!sink.closed && win::GetMessage(&message, nullptr, 0, 0) > 0) {
+    while (win::GetMessage(&message, nullptr, 0, 0) > 0) {
         win::TranslateMessage(&message);
         win::DispatchMessage(&message);
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
-#   scripts/test.sh            the sanitizer tree (Debug, AddressSanitizer + UBSan), then Release
+#   scripts/test.sh            the sanitizer trees (AddressSanitizer + UBSan, ThreadSanitizer), then Release
 #   scripts/test.sh release    the Release tree only
-#   scripts/test.sh sanitize   the sanitizer tree only
+#   scripts/test.sh sanitize   the AddressSanitizer + UBSan tree only
+#   scripts/test.sh tsan       the ThreadSanitizer tree only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-all}
@@ -20,10 +21,16 @@ build_and_test() {
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 case "$mode" in
   all|sanitize)
     build_and_test "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF
+    ;;
+esac
+case "$mode" in
+  all|tsan)
+    build_and_test "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_BENCH=OFF
     ;;
 esac
 case "$mode" in
@@ -32,6 +39,6 @@ case "$mode" in
     ;;
 esac
 case "$mode" in
-  all|release|sanitize) ;;
-  *) echo "usage: scripts/test.sh [release|sanitize]" >&2; exit 2 ;;
+  all|release|sanitize|tsan) ;;
+  *) echo "usage: scripts/test.sh [release|sanitize|tsan]" >&2; exit 2 ;;
 esac
