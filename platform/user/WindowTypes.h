@@ -1,6 +1,8 @@
 #pragma once
 // The handles, records and callbacks of the window manager.
 
+#include "platform/base/GdiHandles.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Types.h"
 
 #include <cstdint>
@@ -12,7 +14,6 @@ struct HINSTANCE__;
 struct HMENU__;
 struct HICON__;
 struct HCURSOR__;
-struct HBRUSH__;
 
 // Opaque handles. A window handle is never given out twice, so a stale one can't reach a window
 // created later.
@@ -22,7 +23,6 @@ using HMODULE = HINSTANCE;
 using HMENU = HMENU__*;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
-using HBRUSH = HBRUSH__*;
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -34,18 +34,6 @@ using ATOM = WORD;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
 
 struct MSG {
     HWND hwnd;
