@@ -1,0 +1,182 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/gdi/DeviceScreen.h"
+#include "platform/user/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+
+namespace win::sdl {
+
+const char* const NoDisplayMessage =
+    "Quillon needs a graphical display: start it from a desktop session, or under Xvfb with "
+    "\"xvfb-run -a\", or set SDL_VIDEODRIVER=offscreen to run it without showing anything.";
+
+namespace {
+
+// Desktop keys that the device's keyboard has, as virtual-key codes.
+struct KeyMapping {
+    SDL_Keycode key;
+    UINT virtualKey;
+};
+
+constexpr KeyMapping Keys[] = {
+    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},    {SDLK_RETURN, 0x0D},   {SDLK_KP_ENTER, 0x0D},
+    {SDLK_ESCAPE, 0x1B},    {SDLK_SPACE, 0x20},  {SDLK_PAGEUP, 0x21},   {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},       {SDLK_HOME, 0x24},   {SDLK_LEFT, 0x25},     {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},     {SDLK_DOWN, 0x28},   {SDLK_DELETE, 0x2E},   {SDLK_LSHIFT, 0x10},
+    {SDLK_RSHIFT, 0x10},    {SDLK_LCTRL, 0x11},  {SDLK_RCTRL, 0x11},    {SDLK_F1, 0x70},
+};
+
+UINT VirtualKeyOf(SDL_Keycode key)
+{
+    for (const KeyMapping& mapping : Keys)
+        if (mapping.key == key)
+            return mapping.virtualKey;
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    return 0;
+}
+
+// The window may be scaled by the desktop; the stylus works in device-screen pixels.
+void ToScreen(SDL_Window* window, int& x, int& y)
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const auto& screen = gdi::DeviceScreen();
+    if (width > 0 && height > 0) {
+        x = x * screen.width / width;
+        y = y * screen.height / height;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = NoDisplayMessage;
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> backend(new SdlBackend);
+    const auto& screen = gdi::DeviceScreen();
+    backend->window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width,
+                                        screen.height, SDL_WINDOW_ALLOW_HIGHDPI);
+    if (backend->window_)
+        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (backend->renderer_)
+        backend->texture_ = SDL_CreateTexture(backend->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                              screen.width, screen.height);
+    if (!backend->texture_) {
+        error = std::string(NoDisplayMessage) + " (" + SDL_GetError() + ")";
+        return nullptr;
+    }
+    backend->wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    return backend;
+}
+
+SdlBackend::~SdlBackend()
+{
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::WaitForInput(DWORD milliseconds)
+{
+    SDL_Event event;
+    int timeout = milliseconds > 0x7FFFFFFF ? -1 : static_cast<int>(milliseconds);
+    if (!SDL_WaitEventTimeout(&event, timeout))
+        return;
+    Handle(event);
+    while (SDL_PollEvent(&event))
+        Handle(event);
+}
+
+void SdlBackend::Wake()
+{
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+void SdlBackend::Handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int x = event.button.x, y = event.button.y;
+        ToScreen(window_, x, y);
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            screen::InjectPointer(down ? screen::PointerAction::Down : screen::PointerAction::Up, x, y);
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            screen::InjectPointer(down ? screen::PointerAction::HoldDown : screen::PointerAction::HoldUp, x, y);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        int x = event.motion.x, y = event.motion.y;
+        ToScreen(window_, x, y);
+        screen::InjectPointer(screen::PointerAction::Move, x, y);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (event.key.keysym.sym == SDLK_F12 && event.type == SDL_KEYDOWN) {
+            if (const char* path = std::getenv("QUILLON_SCREENSHOT"))
+                SaveScreenshot(path);
+            break;
+        }
+        if (UINT virtualKey = VirtualKeyOf(event.key.keysym.sym))
+            screen::InjectKey(virtualKey, event.type == SDL_KEYDOWN);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        screen::InjectText(DecodeBytes(CP_UTF8, event.text.text));
+        break;
+    case SDL_QUIT:
+        // Closing the desktop window closes the program's foreground window, as its own exit does.
+        if (HWND foreground = GetForegroundWindow())
+            PostMessage(foreground, WM_CLOSE, 0, 0);
+        else
+            PostQuitMessage(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlBackend::Present(const gdi::Surface& screen)
+{
+    lastScreen_ = screen;
+    SDL_UpdateTexture(texture_, nullptr, screen.Data(), screen.Pitch());
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path) const
+{
+    if (lastScreen_.Width() == 0)
+        return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<gdi::Pixel*>(lastScreen_.Data()), lastScreen_.Width(), lastScreen_.Height(), 32,
+        lastScreen_.Pitch(), SDL_PIXELFORMAT_RGB888);
+    if (!surface)
+        return false;
+    bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+} // namespace win::sdl
