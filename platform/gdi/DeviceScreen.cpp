@@ -26,12 +26,16 @@ DeviceScreenInfo ReadDeviceScreen()
     return info;
 }
 
-} // namespace
-
-const DeviceScreenInfo& DeviceScreen()
+DeviceScreenInfo& CurrentScreen()
 {
-    static const DeviceScreenInfo info = ReadDeviceScreen();
+    static DeviceScreenInfo info = ReadDeviceScreen();
     return info;
 }
+
+} // namespace
+
+const DeviceScreenInfo& DeviceScreen() { return CurrentScreen(); }
+
+void SetDeviceScreenForTesting(const DeviceScreenInfo& info) { CurrentScreen() = info; }
 
 } // namespace win::gdi

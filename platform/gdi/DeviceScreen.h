@@ -12,4 +12,8 @@ struct DeviceScreenInfo {
 
 const DeviceScreenInfo& DeviceScreen();
 
+// Tests only, before anything that depends on the screen is made: replaces what DeviceScreen
+// reports. Not safe against concurrent readers.
+void SetDeviceScreenForTesting(const DeviceScreenInfo& info);
+
 } // namespace win::gdi

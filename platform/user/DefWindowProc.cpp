@@ -1,6 +1,9 @@
-// The default window procedure: window text, closing, focus on activation.
+// The default window procedure: window text, closing, focus on activation, painting the
+// background.
 
+#include "platform/user/GdiBridge.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowGeometry.h"
 #include "platform/user/WindowTable.h"
 
 #include <algorithm>
@@ -39,6 +42,22 @@ LRESULT TextLength(HWND hwnd)
     return record ? static_cast<LRESULT>(record->text.size()) : 0;
 }
 
+HBRUSH ClassBackground(HWND hwnd)
+{
+    std::lock_guard guard(TableLock());
+    WindowRecord* record = FindRecord(hwnd);
+    return record ? record->windowClass->background : nullptr;
+}
+
+LRESULT EraseBackground(HWND hwnd, HDC hdc)
+{
+    HBRUSH brush = ClassBackground(hwnd);
+    RECT client{};
+    if (!brush || !hdc || !GetClientRect(hwnd, &client))
+        return 0;
+    return FillBackground(hdc, client, brush) ? 1 : 0;
+}
+
 } // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -66,6 +85,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE)
             SetFocus(hwnd);
         return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (BeginPaint(hwnd, &paint))
+            EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     default:
         return 0;
     }

@@ -2,11 +2,15 @@
 
 #include "platform/user/MessageQueue.h"
 
+#include "platform/user/TestClock.h"
 #include "platform/user/WindowActivation.h"
+#include "platform/user/WindowInput.h"
+#include "platform/user/WindowPaint.h"
+#include "platform/user/WindowScreen.h"
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
-#include "platform/kernel/Time.h"
+#include "platform/kernel/Wait.h"
 
 #include <algorithm>
 
@@ -110,8 +114,24 @@ bool MakeFilter(HWND hwnd, UINT first, UINT last, Filter& filter)
 
 enum class Retrieved { Message, Nothing, Closed };
 
+POINT CursorPosition()
+{
+    std::lock_guard guard(TableLock());
+    return TheTable().cursor;
+}
+
+// Remembers what GetMessageTime and GetMessagePos report.
+Retrieved Hand(ThreadQueue& queue, MSG& out, const MSG& msg)
+{
+    out = msg;
+    queue.messageTime = msg.time;
+    queue.messagePos = msg.pt;
+    return Retrieved::Message;
+}
+
 // One look at the queue, in the order window programs rely on: sent messages (answered, never
-// returned), posted messages, WM_QUIT, then timers. `nextTimer` receives when a timer falls due.
+// returned), posted messages, input from the person, WM_QUIT, WM_PAINT, then timers. `nextTimer`
+// receives when a timer falls due.
 Retrieved Retrieve(ThreadQueue& queue, MSG& out, const Filter& filter, bool remove,
                    std::optional<Clock::time_point>& nextTimer)
 {
@@ -129,26 +149,48 @@ Retrieved Retrieve(ThreadQueue& queue, MSG& out, const Filter& filter, bool remo
                     break;
                 }
                 if (filter.Matches(at->msg)) {
-                    out = at->msg;
+                    MSG msg = at->msg;
                     if (remove)
                         queue.posted.erase(at);
-                    return Retrieved::Message;
+                    return Hand(queue, out, msg);
                 }
             }
         }
-        if (!request)
-            break;
-        CarryOut(*request);
+        if (request) {
+            CarryOut(*request);
+            continue;
+        }
+        MSG input;
+        Routed routed = RouteNextInput(
+            queue, [&](HWND hwnd, UINT message) { return filter.MatchesNumber(message) && filter.MatchesWindow(hwnd); },
+            remove, input);
+        if (routed == Routed::Message)
+            return Hand(queue, out, input);
+        if (routed == Routed::Consumed)
+            continue;
+        break;
     }
     if (queue.quitPosted) {
-        out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<LPARAM>(queue.quitCode)), 0, GetTickCount(), {0, 0}};
+        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<LPARAM>(queue.quitCode)), 0, TickNow(), CursorPosition()};
         if (remove)
             queue.quitPosted = false;
-        return Retrieved::Message;
+        return Hand(queue, out, quit);
+    }
+    if (filter.MatchesNumber(WM_PAINT) && !filter.threadOnly) {
+        auto accept = [&](HWND hwnd) { return filter.MatchesWindow(hwnd); };
+        for (;;) {
+            PaintTarget target = NextWindowToPaint(queue, accept);
+            if (!target.hwnd)
+                break;
+            // Scroll bars are the window manager's to draw; only the client area needs a message.
+            DrawFrameIfDirty(target.hwnd);
+            if (target.client)
+                return Hand(queue, out, MSG{target.hwnd, WM_PAINT, 0, 0, TickNow(), CursorPosition()});
+        }
     }
     if (!filter.MatchesNumber(WM_TIMER))
         return Retrieved::Nothing;
-    auto now = Clock::now();
+    auto now = Now();
     Timer* due = nullptr;
     for (Timer& timer : queue.timers) {
         if (!filter.MatchesWindow(timer.hwnd))
@@ -162,11 +204,20 @@ Retrieved Retrieve(ThreadQueue& queue, MSG& out, const Filter& filter, bool remo
     }
     if (!due)
         return Retrieved::Nothing;
-    out = MSG{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), GetTickCount(), {0, 0}};
+    MSG msg{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), TickNow(), CursorPosition()};
     // However late the queue is read, a timer has at most one WM_TIMER waiting.
     if (remove)
         due->due = now + std::chrono::milliseconds(due->elapse);
-    return Retrieved::Message;
+    return Hand(queue, out, msg);
+}
+
+// Milliseconds from now until a real moment, for a backend's wait.
+DWORD MillisecondsUntil(std::optional<Clock::time_point> deadline)
+{
+    if (!deadline)
+        return INFINITE;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
 }
 
 } // namespace
@@ -214,7 +265,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SetLastError(ERROR_INVALID_THREAD_ID);
             return FALSE;
         }
-        target->posted.push_back(PostedMessage{MSG{hwnd, message, wParam, lParam, GetTickCount(), {0, 0}}, Request::None, 0});
+        target->posted.push_back(PostedMessage{MSG{hwnd, message, wParam, lParam, TickNow(), TheTable().cursor}, Request::None, 0});
     }
     target->Wake();
     return TRUE;
@@ -251,8 +302,21 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         case Retrieved::Nothing:
             break;
         }
+        std::optional<Clock::time_point> deadline;
+        if (nextTimer)
+            deadline = RealDeadline(*nextTimer);
+        if (screen::Backend* backend = queue.Backend()) {
+            // Idle: the screen catches up, then the backend waits for the person.
+            FrameState frame = PresentIfDue(queue);
+            if (frame.presented || queue.WakeCount() != seen)
+                continue;
+            if (frame.due && (!deadline || *frame.due < *deadline))
+                deadline = frame.due;
+            backend->WaitForInput(MillisecondsUntil(deadline));
+            continue;
+        }
         if (!queue.Spin(seen, [] { return false; }))
-            queue.Wait(seen, nextTimer);
+            queue.Wait(seen, deadline);
     }
 }
 
@@ -265,9 +329,21 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     }
     if (!MakeFilter(hwnd, filterMin, filterMax, filter))
         return FALSE;
+    ThreadQueue& queue = CurrentQueue();
     std::optional<Clock::time_point> nextTimer;
     MSG found;
-    if (Retrieve(CurrentQueue(), found, filter, (removeFlags & PM_REMOVE) != 0, nextTimer) != Retrieved::Message)
+    bool remove = (removeFlags & PM_REMOVE) != 0;
+    Retrieved retrieved = Retrieve(queue, found, filter, remove, nextTimer);
+    if (retrieved == Retrieved::Nothing) {
+        if (screen::Backend* backend = queue.Backend()) {
+            // A loop that only peeks still shows what it drew and still hears the person.
+            PresentIfDue(queue);
+            backend->WaitForInput(0);
+            nextTimer.reset();
+            retrieved = Retrieve(queue, found, filter, remove, nextTimer);
+        }
+    }
+    if (retrieved != Retrieved::Message)
         return FALSE;
     *msg = found;
     return TRUE;
@@ -305,13 +381,28 @@ LRESULT DispatchMessage(const MSG* msg)
             return timer.hwnd == msg->hwnd && timer.id == msg->wParam && timer.proc == proc;
         });
         if (live)
-            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+            proc(msg->hwnd, WM_TIMER, msg->wParam, TickNow());
         return 0;
     }
     if (!msg->hwnd)
         return 0;
     WNDPROC proc = OwnProcedure(msg->hwnd);
-    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+    if (!proc)
+        return 0;
+    if (msg->message != WM_PAINT)
+        return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    std::uint32_t serial = PaintSerialOf(msg->hwnd);
+    LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    FinishPaintMessage(msg->hwnd, serial);
+    return result;
+}
+
+LONG GetMessageTime() { return static_cast<LONG>(CurrentQueue().messageTime); }
+
+DWORD GetMessagePos()
+{
+    POINT pos = CurrentQueue().messagePos;
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(pos.x), static_cast<WORD>(pos.y)));
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -337,7 +428,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
                                  [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
     if (!hwnd && existing == queue.timers.end())
         id = queue.nextThreadTimer++;
-    Timer timer{hwnd, id, elapse, proc, Clock::now() + std::chrono::milliseconds(elapse)};
+    Timer timer{hwnd, id, elapse, proc, Now() + std::chrono::milliseconds(elapse)};
     if (existing != queue.timers.end())
         *existing = timer;
     else
@@ -358,5 +449,15 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 }
 
 void ShutdownMessageQueue() { CloseQueue(CurrentQueue(), QueueEnd::Shutdown); }
+
+std::optional<user::Clock::time_point> user::NextTimerDue()
+{
+    std::optional<Clock::time_point> next;
+    for (const Timer& timer : CurrentQueue().timers) {
+        if (!next || timer.due < *next)
+            next = timer.due;
+    }
+    return next;
+}
 
 } // namespace win

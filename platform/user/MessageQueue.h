@@ -16,6 +16,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
+// Retrieval order: messages sent by other threads (answered inside, never returned), posted
+// messages, input from the person, WM_QUIT, WM_PAINT, WM_TIMER. When nothing is waiting, the screen
+// is presented if a frame is due (Screen.h), and GetMessage sleeps until something comes.
+//
 // Returns 0 for WM_QUIT, -1 on failure (an invalid window filter, or a closed queue), otherwise
 // 1. Messages sent by other threads are answered inside, before anything is returned. A failed
 // call leaves *msg untouched.
@@ -23,6 +27,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
+// The time (in milliseconds) and the stylus position (x in the low word, y in the high word, screen
+// coordinates) of the last message the calling thread retrieved.
+LONG GetMessageTime();
+DWORD GetMessagePos();
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

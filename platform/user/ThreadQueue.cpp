@@ -50,6 +50,19 @@ void ThreadQueue::Wake()
     wakeCount_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0)
         FutexWakeAll(wakeCount_);
+    if (hasBackend_.load(std::memory_order_seq_cst)) {
+        // Under the lock, so a backend being removed is never woken after SetBackend returned.
+        std::lock_guard guard(backendLock_);
+        if (backend_)
+            backend_->Wake();
+    }
+}
+
+void ThreadQueue::SetBackend(screen::Backend* backend)
+{
+    std::lock_guard guard(backendLock_);
+    backend_ = backend;
+    hasBackend_.store(backend != nullptr, std::memory_order_seq_cst);
 }
 
 void ThreadQueue::Wait(std::uint32_t seen, std::optional<Clock::time_point> deadline)

@@ -2,8 +2,10 @@
 // Inside the window manager: one thread's message queue, and how its thread sleeps and is woken.
 
 #include "platform/user/AdaptiveMutex.h"
+#include "platform/user/Screen.h"
 #include "platform/user/WindowTypes.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -46,6 +48,20 @@ struct PostedMessage {
     int argument;
 };
 
+// Input from the person, waiting to be routed to a window when the queue hands it out.
+struct RawInput {
+    enum class Kind : std::uint8_t { Pointer, Key, Char };
+    Kind kind;
+    screen::PointerAction action;
+    // Keys: pressed or released.
+    bool down;
+    // The virtual key, or the UTF-16 unit of a character.
+    UINT code;
+    // Screen coordinates.
+    POINT pt;
+    DWORD time;
+};
+
 struct Timer {
     HWND hwnd;
     UINT_PTR id;
@@ -74,10 +90,18 @@ public:
     // null), as a chain for CompleteAll.
     SentMessage* TakeSent(HWND hwnd);
 
+    // Installs the backend that this (the owner) thread waits in; Wake reaches it from any thread.
+    void SetBackend(screen::Backend* backend);
+    screen::Backend* Backend() const { return backend_; }
+
     AdaptiveMutex lock;
     // Guarded by lock.
     std::deque<PostedMessage> posted;
+    std::deque<RawInput> input;
     bool closed = false;
+
+    // How many of the thread's windows have something to paint; changed with TableLock held.
+    std::atomic<int> paintPending{0};
 
     // Touched by the owner thread only.
     bool quitPosted = false;
@@ -86,6 +110,13 @@ public:
     UINT_PTR nextThreadTimer = 0x7FF0;
     HWND active = nullptr;
     HWND focus = nullptr;
+    // Open BeginPaint calls: the screen is not presented while a window is half painted.
+    int paintsOpen = 0;
+    // Of the last message retrieved.
+    DWORD messageTime = 0;
+    POINT messagePos{};
+    // Virtual keys as of the last input retrieved: bit 0x80 down, bit 0x01 toggled.
+    std::array<BYTE, 256> keys{};
 
 private:
     SentMessage* sentHead_ = nullptr;
@@ -93,6 +124,9 @@ private:
     std::atomic<std::uint32_t> sentCount_{0};
     std::atomic<std::uint32_t> wakeCount_{0};
     std::atomic<std::uint32_t> sleepers_{0};
+    std::atomic<bool> hasBackend_{false};
+    std::mutex backendLock_;
+    screen::Backend* backend_ = nullptr;
 };
 
 // Answers a sent message and wakes its sender.

@@ -4,6 +4,8 @@
 
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/WindowActivation.h"
+#include "platform/user/WindowGeometry.h"
+#include "platform/user/WindowPaint.h"
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
@@ -56,11 +58,17 @@ HWND AddWindow(WindowClass* windowClass, WindowRecord* parent, DWORD exStyle, DW
     record->extra.resize(static_cast<std::size_t>(windowClass->windowExtra));
     record->rect = RECT{geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
     // A new child goes below its siblings (creation order is tab order); a new top-level window
-    // goes on top.
-    if (style & WS_CHILD)
+    // goes on top of its band (topmost windows stay above the others).
+    if (style & WS_CHILD) {
         parent->children.push_back(hwnd);
-    else
-        table.topLevel.insert(table.topLevel.begin(), hwnd);
+    } else {
+        auto at = table.topLevel.begin();
+        if (!(exStyle & WS_EX_TOPMOST)) {
+            while (at != table.topLevel.end() && (FindRecord(*at)->exStyle & WS_EX_TOPMOST))
+                ++at;
+        }
+        table.topLevel.insert(at, hwnd);
+    }
     ++windowClass->windows;
     table.windows.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(record));
     return hwnd;
@@ -107,10 +115,13 @@ void FreeWindow(HWND hwnd)
         if (!record)
             return;
         Table& table = TheTable();
+        SetUpdate(record, RECT{}, false, false);
         Unlink(record);
         --record->windowClass->windows;
         if (table.foreground == hwnd)
             table.foreground = nullptr;
+        if (table.capture == hwnd)
+            table.capture = nullptr;
         ThreadQueue& owner = *record->owner;
         {
             // Under both locks, so no sender or poster can slip a message in after the purge.
@@ -220,9 +231,15 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* wi
         SetLastError(error);
         return nullptr;
     }
-    if (!IsWindow(hwnd)) // destroyed by its own procedure while being created
-        return nullptr;
-    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(geometry.width), static_cast<WORD>(geometry.height)));
+    RECT client{};
+    {
+        std::lock_guard guard(TableLock());
+        WindowRecord* record = FindRecord(hwnd);
+        if (!record) // destroyed by its own procedure while being created
+            return nullptr;
+        client = ClientArea(*record);
+    }
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(geometry.x), static_cast<WORD>(geometry.y)));
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
@@ -259,8 +276,12 @@ BOOL DestroyWindow(HWND hwnd)
         WindowRecord* record = FindRecord(hwnd);
         if (!record || record->destroying)
             return TRUE;
+        bool shown = IsShown(record);
+        ForgetUpdates(record);
         record->destroying = true;
         record->style &= ~WS_VISIBLE;
+        if (shown)
+            ExposeArea(record->IsChild() ? FindRecord(record->parent) : nullptr, record->rect);
     }
     ReleaseActivation(hwnd);
     Doomed root{hwnd, {}};

@@ -1,14 +1,19 @@
 #pragma once
 // The window manager: window classes, windows and their tree, window data, text, visibility,
-// position, activation and focus. Including this header brings in the messages and the queue too.
+// position, activation and focus. Including this header brings in the messages, the queue,
+// painting, input and scroll bars too.
 //
-// Windows have no non-client area: the client rectangle is the window rectangle. Positions of
-// child windows are relative to their parent's client area; top-level windows use screen
-// coordinates. FindWindow, IsWindow, ShowWindow and SetForegroundWindow also reach top-level
+// Windows have no frame: the client area starts at the window's top-left corner and is the whole
+// window but for the scroll bar strips (WS_VSCROLL on the right, WS_HSCROLL at the bottom).
+// Positions of child windows are relative to their parent's client area; top-level windows use
+// screen coordinates. FindWindow, IsWindow, ShowWindow and SetForegroundWindow also reach top-level
 // windows of other processes of the same user that use this window manager.
 
+#include "platform/user/Input.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Messages.h"
+#include "platform/user/Paint.h"
+#include "platform/user/ScrollBar.h"
 #include "platform/user/WindowTypes.h"
 
 namespace win {
@@ -57,11 +62,28 @@ BOOL ShowWindow(HWND hwnd, int command);
 // Visible means the window and all its ancestors have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hwnd);
 
+// WM_MOVE and WM_SIZE (the client size) follow a change of position or size. Top-level windows
+// with WS_EX_TOPMOST stay above the others; HWND_TOPMOST and HWND_NOTOPMOST move a window between
+// the two bands.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// Raises the window among its siblings; a top-level window is activated too.
+BOOL BringWindowToTop(HWND hwnd);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 int GetSystemMetrics(int index);
+
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+// Converts points from one window's client coordinates to another's (null: the screen). Returns
+// the horizontal offset in the low word and the vertical one in the high word.
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+// The deepest visible window under a point of the screen; disabled children are passed over.
+HWND WindowFromPoint(POINT point);
+// The child of the parent under a point of the parent's client area (hidden and disabled ones
+// included), the parent itself when no child is, null outside the parent.
+HWND ChildWindowFromPoint(HWND parent, POINT point);
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 
 // Activation and focus belong to the calling thread; the foreground window is the active window of
 // the thread that activated last.

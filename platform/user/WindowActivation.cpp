@@ -4,6 +4,8 @@
 
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowGeometry.h"
+#include "platform/user/WindowPaint.h"
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
@@ -38,7 +40,7 @@ HWND NextActivatable(HWND leaving)
 
 namespace user {
 
-void Activate(HWND hwnd)
+void Activate(HWND hwnd, WORD state)
 {
     ThreadQueue& queue = CurrentQueue();
     HWND old = queue.active;
@@ -56,7 +58,7 @@ void Activate(HWND hwnd)
     if (old && IsWindow(old))
         SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hwnd));
     if (hwnd && queue.active == hwnd)
-        SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+        SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(state, 0), reinterpret_cast<LPARAM>(old));
     if (!hwnd && queue.focus)
         SetFocus(nullptr);
 }
@@ -123,10 +125,20 @@ BOOL ShowWindow(HWND hwnd, int command)
         SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         std::lock_guard guard(TableLock());
         if (WindowRecord* record = FindRecord(hwnd)) {
+            bool wasShown = IsShown(record);
             if (show)
                 record->style |= WS_VISIBLE;
             else
                 record->style &= ~WS_VISIBLE;
+            bool shown = IsShown(record);
+            if (shown && !wasShown) {
+                InvalidateWhole(record);
+            } else if (wasShown && !shown) {
+                ForgetUpdates(record);
+                ExposeArea(record->IsChild() ? FindRecord(record->parent) : nullptr, record->rect);
+            }
+            if (!record->IsChild() && shown != wasShown)
+                MarkScreenDirty();
         }
     }
     if (!show && wasVisible)

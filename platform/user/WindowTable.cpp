@@ -160,9 +160,13 @@ void CloseQueue(ThreadQueue& queue, QueueEnd end)
         std::lock_guard queueGuard(queue.lock);
         queue.closed = true;
         queue.posted.clear();
+        queue.input.clear();
         waiting = queue.TakeSent(nullptr);
     }
     CompleteAll(waiting);
+    // A backend left installed may be gone with its thread; nobody may wake it any more.
+    if (end == QueueEnd::ThreadEnded)
+        queue.SetBackend(nullptr);
 }
 
 } // namespace win::user

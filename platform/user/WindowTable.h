@@ -7,6 +7,8 @@
 
 #include "platform/user/ThreadQueue.h"
 
+#include "platform/gdi/Surface.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +29,21 @@ struct WindowClass {
     HCURSOR cursor;
     HBRUSH background;
     int windows = 0;
+};
+
+// One standard scroll bar of a window.
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    // Where the thumb is while the stylus drags it.
+    int trackPos = 0;
+    bool tracking = false;
+    // Shown but unusable: its range needs no scrolling and SIF_DISABLENOSCROLL kept it.
+    bool disabled = false;
+    // The window has had this bar (style or SetScrollInfo), so GetScrollInfo answers.
+    bool known = false;
 };
 
 struct WindowRecord {
@@ -51,7 +68,24 @@ struct WindowRecord {
     bool child = false;
     bool destroying = false;
 
+    // The update area in client coordinates, empty when there is nothing to paint, and whether it
+    // is to be erased first. Changed through SetUpdate (WindowPaint.h), which keeps the owner's
+    // count of windows to paint.
+    RECT invalid{};
+    bool erase = false;
+    // The scroll bars are to be drawn again.
+    bool frameDirty = false;
+    // Counts BeginPaint calls, so a WM_PAINT that was not answered with one can be told apart.
+    std::uint32_t paintSerial = 0;
+    // A top-level window's pixels, made when first drawn into. Shared with open device contexts,
+    // which may outlive the window.
+    std::shared_ptr<gdi::Surface> surface;
+    // SB_HORZ and SB_VERT.
+    ScrollBarState scroll[2];
+
     bool IsChild() const { return child; }
+    bool NeedsPaint() const { return invalid.right > invalid.left && invalid.bottom > invalid.top; }
+    bool NeedsAnyPaint() const { return NeedsPaint() || frameDirty; }
 };
 
 struct Table {
@@ -61,6 +95,9 @@ struct Table {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::uint64_t nextSerial = 1;
     HWND foreground = nullptr;
+    // The window that gets all stylus input, and where the stylus was last (screen coordinates).
+    HWND capture = nullptr;
+    POINT cursor{};
 };
 
 AdaptiveMutex& TableLock();

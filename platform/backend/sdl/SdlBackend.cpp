@@ -1,11 +1,11 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
+#include "platform/backend/Screenshot.h"
 #include "platform/base/CodePage.h"
 #include "platform/gdi/DeviceScreen.h"
 #include "platform/user/Window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 
@@ -83,6 +83,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
 
 SdlBackend::~SdlBackend()
 {
+    screen::WriteScreenshotIfAsked(lastScreen_);
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -167,16 +168,7 @@ void SdlBackend::Present(const gdi::Surface& screen)
 
 bool SdlBackend::SaveScreenshot(const std::string& path) const
 {
-    if (lastScreen_.Width() == 0)
-        return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<gdi::Pixel*>(lastScreen_.Data()), lastScreen_.Width(), lastScreen_.Height(), 32,
-        lastScreen_.Pitch(), SDL_PIXELFORMAT_RGB888);
-    if (!surface)
-        return false;
-    bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return saved;
+    return lastScreen_.Width() > 0 && screen::SavePng(lastScreen_, path);
 }
 
 } // namespace win::sdl

@@ -8,6 +8,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -29,7 +30,7 @@ public:
 
 private:
     SdlBackend() = default;
-    void Handle(const union SDL_Event& event);
+    void Handle(const ::SDL_Event& event);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// Starting other programs: a web address in the person's browser, the help file in it, and the
+// handheld's process start for the browser and the help viewer.
+//
+// The desktop opener (xdg-open, or the program named by QUILLON_OPENER) is started directly with
+// an argument vector: the address is exactly one argument, whatever characters it holds, and no
+// shell ever reads it.
+
+#include "platform/base/Types.h"
+#include "platform/kernel/Handle.h"
+
+#include <string>
+#include <string_view>
+
+namespace win {
+
+// False when the opener could not be started. The opener runs on its own; nobody waits for it.
+bool LaunchBrowser(const std::u16string& url);
+// `file` names a page of the help ("Quillon.htm#Main_Contents"): the page is looked up in the help
+// folder (QUILLON_HELP_DIR, else "help" beside the executable, else the installed share folder,
+// else the source tree's docs) and opened as a file address, the part after "#" kept.
+bool LaunchHelp(const std::u16string& file);
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+
+// The handheld's browser ("iexplore.exe") and help viewer ("PegHelp.exe"), named with or without a
+// folder, run as LaunchBrowser and LaunchHelp with the whole command line as the one argument.
+// Any other program fails with ERROR_FILE_NOT_FOUND. No handle of the started process is given
+// out: hProcess and hThread are null.
+BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, void* processAttributes,
+                   void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
+                   const char16_t* currentDirectory, void* startupInfo, PROCESS_INFORMATION* processInformation);
+
+namespace shell {
+
+// The file address of a help page for the given help folder ("file:///dir/Quillon.htm#anchor").
+std::string HelpAddress(std::string_view folder, std::u16string_view page);
+
+} // namespace shell
+
+} // namespace win

@@ -1,0 +1,119 @@
+#pragma once
+// The numeric identifiers of the program's resources and of the commands their menus carry.
+
+#include "platform/base/Types.h"
+
+namespace quillon {
+
+// Menu resources (each a menu whose first pop-up is the menu shown) and the menu bar.
+constexpr int IDM_MAIN = 101;          // the menu bar's "IRC" menu
+constexpr int IDR_MAIN_MENUBAR = 101;  // the main window's menu bar
+constexpr int IDB_MENUBAR = 107;       // the menu bar's images: the send button
+constexpr int IDM_STATUS = 108;        // the status window's tab menu, and the "Server" menu
+constexpr int IDM_CHANNEL = 109;       // a channel window's tab menu
+constexpr int IDM_QUERY = 110;         // a query window's tab menu
+constexpr int IDM_EDIT = 116;          // the context menu of edit controls
+constexpr int IDM_JOIN_CHANNEL = 121;  // a channel name in the text
+constexpr int IDM_CHANNEL_USER = 125;  // a member of a channel
+constexpr int IDM_DCC_LIST_TAB = 126;  // the DCC list window's tab menu
+constexpr int IDM_URL = 128;           // a web address in the text
+constexpr int IDM_DCC_CHAT = 129;      // a DCC chat window's tab menu
+constexpr int IDM_DCC_LIST = 130;      // the context menu of the DCC list
+
+// Strings.
+constexpr int IDS_IRC = 40003;
+
+// The menu bar.
+constexpr win::UINT ID_MENUBAR_IRC = 40001;
+constexpr win::UINT ID_SEND = 40009; // also every window's default action
+
+// The "IRC" menu.
+constexpr win::UINT ID_IRC_SERVER_PLACEHOLDER = 65535;
+constexpr win::UINT ID_IRC_CHANNELS = 40130;
+constexpr win::UINT ID_IRC_CONNECT = 40008;
+constexpr win::UINT ID_IRC_OPTIONS = 40007;
+constexpr win::UINT ID_VIEW_FULLSCREEN = 40052;
+constexpr win::UINT ID_VIEW_HIDE = 40051;
+constexpr win::UINT ID_VIEW_DCCLIST = 40098;
+constexpr win::UINT ID_IRC_EXIT = 40004;
+constexpr win::UINT ID_HELP = 40068;
+
+// The status window ("Server") menu.
+constexpr win::UINT ID_STATUS_JOIN = 40024;
+constexpr win::UINT ID_STATUS_QUERY = 40045;
+constexpr win::UINT ID_STATUS_WHOIS = 40048;
+constexpr win::UINT ID_STATUS_NICK = 40050;
+constexpr win::UINT ID_STATUS_NICKSERV = 40093;
+constexpr win::UINT ID_STATUS_MODE = 40079;
+constexpr win::UINT ID_STATUS_RAW = 40047;
+constexpr win::UINT ID_STATUS_QUIT = 40046;
+
+// The channel tab menu.
+constexpr win::UINT ID_CHANNEL_SAY = 40028;
+constexpr win::UINT ID_CHANNEL_ACT = 40039;
+constexpr win::UINT ID_CHANNEL_NOTICE = 40040;
+constexpr win::UINT ID_CHANNEL_MODE = 40042;
+constexpr win::UINT ID_CHANNEL_TOPIC = 40043;
+constexpr win::UINT ID_CHANNEL_INVITE = 40080;
+constexpr win::UINT ID_CHANNEL_PART = 40044;
+constexpr win::UINT ID_CHANNEL_REJOIN = 40133;
+constexpr win::UINT ID_CHANNEL_SHOWUSERLIST = 40069;
+constexpr win::UINT ID_CHANNEL_FAVOURITE = 40128;
+constexpr win::UINT ID_CHANNEL_AUTOJOIN = 40129;
+
+// The query tab menu.
+constexpr win::UINT ID_QUERY_SAY = 40032;
+constexpr win::UINT ID_QUERY_ACT = 40034;
+constexpr win::UINT ID_QUERY_NOTICE = 40036;
+constexpr win::UINT ID_QUERY_CTCP = 40071;
+constexpr win::UINT ID_QUERY_INVITE = 40070;
+constexpr win::UINT ID_QUERY_DCCSEND = 40117;
+constexpr win::UINT ID_QUERY_DCCCHAT = 40116;
+constexpr win::UINT ID_QUERY_WHOIS = 40037;
+constexpr win::UINT ID_QUERY_QUERY = 40072;
+constexpr win::UINT ID_QUERY_CLOSE = 40035;
+
+// The edit context menu.
+constexpr win::UINT ID_EDIT_CUT = 40056;
+constexpr win::UINT ID_EDIT_COPY = 40057;
+constexpr win::UINT ID_EDIT_PASTE = 40058;
+constexpr win::UINT ID_EDIT_DELETE = 40059;
+constexpr win::UINT ID_EDIT_SELECTALL = 40060;
+constexpr win::UINT ID_EDIT_CLEAR = 40067;
+constexpr win::UINT ID_EDIT_UNDO = 40061;
+constexpr win::UINT ID_COLOR_BOLD = 40063;
+constexpr win::UINT ID_COLOR_UNDERLINE = 40064;
+constexpr win::UINT ID_COLOR_INVERSE = 40121;
+constexpr win::UINT ID_COLOR_NORMAL = 40065;
+constexpr win::UINT ID_COLOR_CHOOSE = 40062;
+constexpr win::UINT ID_COLOR_REMOVEALL = 40066;
+
+// Words in the text.
+constexpr win::UINT ID_JOIN_CHANNEL = 40075;
+constexpr win::UINT ID_URL_BROWSE = 40102;
+
+// The channel member menu.
+constexpr win::UINT ID_USER_OP = 40086;
+constexpr win::UINT ID_USER_DEOP = 40087;
+constexpr win::UINT ID_USER_VOICE = 40084;
+constexpr win::UINT ID_USER_DEVOICE = 40085;
+constexpr win::UINT ID_USER_KICK = 40088;
+constexpr win::UINT ID_USER_BAN = 40089;
+constexpr win::UINT ID_USER_KICKBAN = 40090;
+constexpr win::UINT ID_USER_QUERY = 40091;
+constexpr win::UINT ID_USER_WHOIS = 40092;
+constexpr win::UINT ID_USER_DCCSEND = 40118;
+constexpr win::UINT ID_USER_DCCCHAT = 40119;
+
+// The DCC menus.
+constexpr win::UINT ID_DCC_HIDELIST = 40097;
+constexpr win::UINT ID_DCCCHAT_SAY = 40106;
+constexpr win::UINT ID_DCCCHAT_ACT = 40107;
+constexpr win::UINT ID_DCCCHAT_SEND = 40120;
+constexpr win::UINT ID_DCCCHAT_CLOSE = 40108;
+constexpr win::UINT ID_DCCLIST_ACCEPT = 40112;
+constexpr win::UINT ID_DCCLIST_CLOSE = 40113;
+constexpr win::UINT ID_DCCLIST_CLOSEALL = 40114;
+constexpr win::UINT ID_DCCLIST_CLEAR = 40115;
+
+} // namespace quillon

@@ -1,0 +1,186 @@
+#include "src/settings/DisplayResources.h"
+
+#include "src/settings/Options.h"
+
+#include "platform/base/Utf16.h"
+#include "platform/gdi/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quillon {
+namespace {
+
+using namespace win;
+
+constexpr gdi::DeviceScreenInfo DefaultScreen{480, 640, 192};
+
+// A 24-bit BMP of one colour, written byte by byte.
+void WriteBmp(const std::filesystem::path& path, int width, int height)
+{
+    int rowBytes = (width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> out{'B', 'M'};
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        out.push_back(v & 0xFF);
+        out.push_back(v >> 8);
+    };
+    put32(54 + rowBytes * height);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(width);
+    put32(height);
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; ++i)
+        put32(i == 1 ? rowBytes * height : 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            out.insert(out.end(), {0x20, 0x80, 0xE0});
+        out.resize(out.size() + (rowBytes - width * 3), 0);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+class DisplayResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gdi::SetDeviceScreenForTesting(DefaultScreen);
+        saved = g_options;
+        g_options.ApplyDefaults();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillon-display-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override
+    {
+        g_options = saved;
+        gdi::SetDeviceScreenForTesting(DefaultScreen);
+        std::filesystem::remove_all(directory);
+    }
+
+    static LOGFONT Describe(HFONT font)
+    {
+        LOGFONT logical{};
+        EXPECT_EQ(GetObject(font, sizeof logical, &logical), static_cast<int>(sizeof logical));
+        return logical;
+    }
+
+    Options saved;
+    std::filesystem::path directory;
+};
+
+TEST_F(DisplayResources, FontHeightFollowsPointsAndResolution)
+{
+    struct Case {
+        int points;
+        int dpi;
+        LONG height;
+    } cases[] = {
+        {8, 96, -11}, {8, 192, -21}, {9, 96, -12}, {11, 96, -15}, {10, 192, -27}, {12, 120, -20}, {1, 96, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " points at " + std::to_string(c.dpi));
+        gdi::SetDeviceScreenForTesting(gdi::DeviceScreenInfo{480, 640, c.dpi});
+        g_options.FontSize = c.points;
+        RebuildDisplayResources();
+        ASSERT_NE(DisplayFont(), nullptr);
+        EXPECT_EQ(Describe(DisplayFont()).lfHeight, c.height);
+
+        // The font drawn is that tall: its character height is the asked height.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, DisplayFont());
+        TEXTMETRIC metrics{};
+        GetTextMetrics(dc, &metrics);
+        EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, -c.height);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(DisplayResources, FaceNameIsCutToThirtyOneCharacters)
+{
+    g_options.FontName = u"DejaVu Sans Mono With A Very Long Face Name";
+    RebuildDisplayResources();
+    EXPECT_EQ(std::u16string(Describe(DisplayFont()).lfFaceName), g_options.FontName.substr(0, 31));
+
+    g_options.FontName = u"DejaVu Serif";
+    RebuildDisplayResources();
+    EXPECT_EQ(std::u16string(Describe(DisplayFont()).lfFaceName), u"DejaVu Serif");
+}
+
+TEST_F(DisplayResources, BackgroundPictureOnlyWhenItDecodes)
+{
+    WriteBmp(directory / "back.bmp", 30, 20);
+    std::ofstream(directory / "notes.bmp") << "not a picture";
+    struct Case {
+        const char* description;
+        std::u16string path;
+        bool picture;
+    } cases[] = {
+        {"a picture", Utf8ToUtf16((directory / "back.bmp").string()), true},
+        {"no picture set", u"", false},
+        {"missing file", Utf8ToUtf16((directory / "gone.bmp").string()), false},
+        {"not a picture", Utf8ToUtf16((directory / "notes.bmp").string()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        g_options.BackImage = c.path;
+        RebuildDisplayResources();
+        EXPECT_EQ(BackBitmap() != nullptr, c.picture);
+        if (c.picture) {
+            BITMAP info{};
+            GetObject(BackBitmap(), sizeof info, &info);
+            EXPECT_EQ(info.bmWidth, 30);
+            EXPECT_EQ(info.bmHeight, 20);
+        }
+        EXPECT_EQ(LoadBackgroundImage(c.path) != nullptr, c.picture);
+    }
+}
+
+TEST_F(DisplayResources, RebuildReplacesAllButTheInterfaceFont)
+{
+    WriteBmp(directory / "back.bmp", 8, 8);
+    g_options.BackImage = Utf8ToUtf16((directory / "back.bmp").string());
+    g_options.BackColor = RGB(10, 20, 30);
+    RebuildDisplayResources();
+    HFONT font = DisplayFont();
+    HFONT ui = UIFont();
+    HBITMAP bitmap = BackBitmap();
+    HBRUSH brush = BackBrush();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    LOGBRUSH logical{};
+    ASSERT_GT(GetObject(brush, sizeof logical, &logical), 0);
+    EXPECT_EQ(logical.lbColor, RGB(10, 20, 30));
+    LOGFONT uiFont = Describe(ui);
+    EXPECT_EQ(std::u16string(uiFont.lfFaceName), u"Tahoma");
+    EXPECT_LT(uiFont.lfHeight, 0);
+
+    g_options.BackColor = RGB(200, 100, 0);
+    RebuildDisplayResources();
+    EXPECT_NE(DisplayFont(), font);
+    EXPECT_NE(BackBitmap(), bitmap);
+    EXPECT_NE(BackBrush(), brush);
+    EXPECT_EQ(UIFont(), ui);
+    // The replaced objects are gone.
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_EQ(GetObjectType(bitmap), 0u);
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    GetObject(BackBrush(), sizeof logical, &logical);
+    EXPECT_EQ(logical.lbColor, RGB(200, 100, 0));
+}
+
+} // namespace
+} // namespace quillon
