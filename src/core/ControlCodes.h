@@ -25,7 +25,7 @@ constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Returns the characters consumed (0 when no digit stands at pos); the number is 0..19.
 std::size_t ParseColorNumber(std::u16string_view text, std::size_t pos, int& number);
 
-// The colour specification behind a CodeColor: a foreground number and, when a comma and a digit
+// The colour numbers behind a CodeColor: a foreground number and, when a comma and a digit
 // follow it, a background number. Returns the characters consumed; an absent number is -1.
 std::size_t ParseColorSpec(std::u16string_view text, std::size_t pos, int& foreground, int& background);
 
