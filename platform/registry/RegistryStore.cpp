@@ -53,10 +53,10 @@ constexpr const char* QueryText[] = {
     "INSERT INTO reg_key(parent, name, fold) VALUES(?1, ?2, ?3)",
     "SELECT 1 FROM reg_key WHERE id = ?1",
     "SELECT name FROM reg_key WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
-    SUBTREE "DELETE FROM reg_value WHERE key IN (SELECT id FROM subtree)",
-    SUBTREE "DELETE FROM reg_key WHERE id IN (SELECT id FROM subtree)",
-    "INSERT INTO reg_value(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    (SUBTREE "DELETE FROM reg_value WHERE key IN (SELECT id FROM subtree)"),
+    (SUBTREE "DELETE FROM reg_key WHERE id IN (SELECT id FROM subtree)"),
+    ("INSERT INTO reg_value(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "SELECT type, data FROM reg_value WHERE key = ?1 AND fold = ?2",
     "DELETE FROM reg_value WHERE key = ?1 AND fold = ?2",
     "SELECT name, type, data FROM reg_value WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
