@@ -58,6 +58,18 @@ int TaskBarHeight() { return menu::Scale(TaskBarPixels); }
 int MenuBarHeight() { return menu::Scale(MenuBarPixels); }
 int SipHeight() { return menu::Scale(SipPixels); }
 
+HWND CreateStripWindow(const char16_t* className, WNDPROC procedure, const RECT& where)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = className;
+    // A second registration fails with "class exists", which is what later calls find.
+    RegisterClass(&windowClass);
+    return CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, className, u"", WS_POPUP, where.left,
+                          where.top, where.right - where.left, where.bottom - where.top, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
 RECT ScreenRect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 RECT MenuBarRect()

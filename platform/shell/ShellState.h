@@ -50,6 +50,10 @@ RECT DialogRect(bool leaveMenuBar);
 void Refresh();
 
 // Parts with windows of their own.
+// A strip of the shell: a topmost tool pop-up that a tap never activates, of a class registered on
+// first use. It starts hidden.
+HWND CreateStripWindow(const char16_t* className, WNDPROC procedure, const RECT& where);
+
 HWND CreateTaskBar();
 void UpdateTaskBar();
 HWND CreateSipPanel();

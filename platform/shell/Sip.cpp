@@ -134,17 +134,7 @@ namespace shell {
 
 HWND CreateSipPanel()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS windowClass{};
-        windowClass.lpfnWndProc = SipProcedure;
-        windowClass.lpszClassName = SipClassName;
-        registered = RegisterClass(&windowClass) != 0;
-    }
-    RECT where = SipRect();
-    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, SipClassName, u"", WS_POPUP,
-                               where.left, where.top, where.right - where.left, where.bottom - where.top, nullptr,
-                               nullptr, nullptr, nullptr);
+    HWND hwnd = CreateStripWindow(SipClassName, SipProcedure, SipRect());
     if (hwnd && TheState().sipOn)
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     return hwnd;

@@ -211,17 +211,9 @@ namespace shell {
 
 HWND CreateTaskBar()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS windowClass{};
-        windowClass.lpfnWndProc = TaskBarProcedure;
-        windowClass.lpszClassName = TaskBarClassName;
-        registered = RegisterClass(&windowClass) != 0;
-    }
-    RECT screen = ScreenRect();
-    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, TaskBarClassName, u"", WS_POPUP,
-                               screen.left, screen.top, screen.right - screen.left, TaskBarHeight(), nullptr, nullptr,
-                               nullptr, nullptr);
+    RECT strip = ScreenRect();
+    strip.bottom = strip.top + TaskBarHeight();
+    HWND hwnd = CreateStripWindow(TaskBarClassName, TaskBarProcedure, strip);
     if (!hwnd)
         return nullptr;
     Bar().shown = CurrentContent();
