@@ -1,7 +1,6 @@
 #include "src/core/Application.h"
 
 #include "tests/platform/user/PeerProcess.h"
-#include "tests/platform/user/PrivateRuntimeDirectory.h"
 
 #include "platform/user/Window.h"
 
@@ -13,9 +12,6 @@ namespace quillon {
 namespace {
 
 using namespace win;
-
-::testing::Environment* const runtimeDirectory =
-    ::testing::AddGlobalTestEnvironment(new user_test::PrivateRuntimeDirectory);
 
 // Runs the loop on a thread of its own, so every row starts with a fresh queue.
 template <typename Prepare>

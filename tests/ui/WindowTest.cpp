@@ -1,6 +1,5 @@
 #include "src/ui/Window.h"
 
-#include "tests/platform/user/PrivateRuntimeDirectory.h"
 
 #include "platform/base/LastError.h"
 
@@ -12,9 +11,6 @@ namespace quillon {
 namespace {
 
 using namespace win;
-
-::testing::Environment* const runtimeDirectory =
-    ::testing::AddGlobalTestEnvironment(new user_test::PrivateRuntimeDirectory);
 
 constexpr const char16_t* TestClass = u"QuillonTestWnd";
 

@@ -1,7 +1,7 @@
 // Top-level windows of another process: found, shown and raised through the per-user sockets.
 
 #include "tests/platform/user/PeerProcess.h"
-#include "tests/platform/user/PrivateRuntimeDirectory.h"
+#include "tests/support/PrivateRuntimeDirectory.h"
 
 #include "platform/user/Window.h"
 
@@ -17,9 +17,7 @@ namespace {
 
 using namespace win;
 
-::testing::Environment* const runtimeDirectory = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDirectory);
-
-std::string SocketOf(pid_t pid) { return PrivateRuntimeDirectory::SocketDirectory() + "/" + std::to_string(pid) + ".sock"; }
+std::string SocketOf(pid_t pid) { return quillon::testing::PrivateRuntimeDirectory::SocketDirectory() + "/" + std::to_string(pid) + ".sock"; }
 
 // Makes sure this process has a socket of its own, as any process with a window does.
 class OwnWindow {

@@ -1,6 +1,7 @@
 #pragma once
 // A runtime directory of the test program's own, so test programs never see each other's windows
-// or those of a real running instance.
+// or those of a real running instance, and a settings home of its own, so no test reads or writes
+// the user's settings. The test main puts both in place for every test program.
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,18 @@
 #include <filesystem>
 #include <string>
 
-namespace user_test {
+namespace quillon::testing {
 
 // Must be in place before the first top-level window is made: the directory is read once.
 class PrivateRuntimeDirectory : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quillon-user-test-XXXXXX";
+        char pattern[] = "/tmp/quillon-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         path_ = pattern;
         setenv("XDG_RUNTIME_DIR", pattern, 1);
+        setenv("QUILLON_HOME", (path_ + "/home").c_str(), 1);
     }
     void TearDown() override
     {
@@ -32,4 +34,4 @@ private:
     std::string path_;
 };
 
-} // namespace user_test
+} // namespace quillon::testing
