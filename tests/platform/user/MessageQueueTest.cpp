@@ -152,8 +152,10 @@ TEST_F(MessageQueueTest, DispatchCallsTheProcedure)
 
 TEST_F(MessageQueueTest, TimersComeWhenTheQueueIsOtherwiseEmptyAndCoalesce)
 {
-    EXPECT_EQ(SetTimer(window, 9, 10, nullptr), 9u);
-    std::this_thread::sleep_for(60ms);
+    // Long enough intervals that a busy machine cannot let the timer come due again while the
+    // queue is read.
+    EXPECT_EQ(SetTimer(window, 9, 100, nullptr), 9u);
+    std::this_thread::sleep_for(600ms);
     PostMessage(window, WM_USER, 0, 0);
     EXPECT_EQ(Read(), (std::vector<Received>{{window, WM_USER, 0}, {window, WM_TIMER, 9}}))
         << "posted messages first; six missed intervals make one WM_TIMER";
