@@ -5,6 +5,7 @@
 #include "platform/base/Types.h"
 #include "platform/gdi/Surface.h"
 
+#include <string>
 #include <string_view>
 
 namespace win::screen {
@@ -41,6 +42,13 @@ public:
     virtual void Wake() = 0;
     // Shows a composed screen. The message loop calls it at most once per frame.
     virtual void Present(const gdi::Surface& screen) = 0;
+
+    // The desktop's clipboard, for a backend that shares one with the person's other programs
+    // (text only). Text comes and goes with CR LF line ends; the backend converts to the desktop's.
+    virtual bool SharesClipboard() const { return false; }
+    virtual void SetClipboardText(std::u16string_view /*text*/) {}
+    // Empty when the desktop clipboard holds no text.
+    virtual std::u16string ClipboardText() { return {}; }
 };
 
 // Installs the backend of the calling (user-interface) thread; null removes it.

@@ -166,6 +166,34 @@ void SdlBackend::Present(const gdi::Surface& screen)
     SDL_RenderPresent(renderer_);
 }
 
+// The desktop's text ends lines with LF alone; the device's with CR LF.
+void SdlBackend::SetClipboardText(std::u16string_view text)
+{
+    std::u16string desktop;
+    desktop.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!(text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n'))
+            desktop += text[at];
+    SDL_SetClipboardText(EncodeText(CP_UTF8, desktop).c_str());
+}
+
+std::u16string SdlBackend::ClipboardText()
+{
+    if (!SDL_HasClipboardText())
+        return {};
+    char* utf8 = SDL_GetClipboardText();
+    std::u16string desktop = DecodeBytes(CP_UTF8, utf8 ? utf8 : "");
+    SDL_free(utf8);
+    std::u16string text;
+    text.reserve(desktop.size());
+    for (std::size_t at = 0; at < desktop.size(); ++at) {
+        if (desktop[at] == u'\n' && (at == 0 || desktop[at - 1] != u'\r'))
+            text += u'\r';
+        text += desktop[at];
+    }
+    return text;
+}
+
 bool SdlBackend::SaveScreenshot(const std::string& path) const
 {
     return lastScreen_.Width() > 0 && screen::SavePng(lastScreen_, path);

@@ -1,6 +1,7 @@
 #pragma once
 // The device screen in a desktop window: the mouse is the stylus (the right button an immediate
-// tap-and-hold), the keyboard and text input are the device's keyboard.
+// tap-and-hold), the keyboard and text input are the device's keyboard, the desktop's clipboard
+// is the device's.
 
 #include "platform/user/Screen.h"
 
@@ -24,6 +25,10 @@ public:
     void WaitForInput(DWORD milliseconds) override;
     void Wake() override;
     void Present(const gdi::Surface& screen) override;
+    // The desktop's clipboard is Quillon's.
+    bool SharesClipboard() const override { return true; }
+    void SetClipboardText(std::u16string_view text) override;
+    std::u16string ClipboardText() override;
 
     // Writes the last presented screen as PNG; false when it could not.
     bool SaveScreenshot(const std::string& path) const;

@@ -1,9 +1,10 @@
 // The SDL backend for real, on SDL's offscreen video driver: a frame is shown, a click reaches the
-// window under it, and the program quits cleanly.
+// window under it, and the program quits cleanly; the clipboard is the desktop's.
 
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/user/Clipboard.h"
 #include "platform/user/Window.h"
 
 #include <SDL.h>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace win {
 namespace {
@@ -98,6 +101,45 @@ TEST(SdlBackend, ShowsAFrameTakesAClickAndQuits)
 
     DestroyWindow(window);
     UnregisterClass(u"SdlSmoke", GetModuleHandle(nullptr));
+    screen::SetBackend(nullptr);
+    backend.reset();
+}
+
+std::u16string TextIn(HANDLE block) { return block ? std::u16string(static_cast<const char16_t*>(LocalLock(block))) : u"(none)"; }
+
+TEST(SdlBackend, SharesTheDesktopsClipboardWithItsLineEnds)
+{
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    auto backend = sdl::SdlBackend::Create(error);
+    ASSERT_NE(backend, nullptr) << error;
+    screen::SetBackend(backend.get());
+
+    // Copied here, pasted on the desktop.
+    const std::u16string copied = u"caf\u00e9 one\r\ntwo";
+    HANDLE block = LocalAlloc(LMEM_FIXED, (copied.size() + 1) * sizeof(char16_t));
+    std::memcpy(LocalLock(block), copied.c_str(), (copied.size() + 1) * sizeof(char16_t));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, block), block);
+    EXPECT_EQ(TextIn(GetClipboardData(CF_UNICODETEXT)), copied) << "the same text reads back unchanged";
+    ASSERT_TRUE(CloseClipboard());
+    char* onDesktop = SDL_GetClipboardText();
+    EXPECT_STREQ(onDesktop, "caf\xc3\xa9 one\ntwo");
+    SDL_free(onDesktop);
+
+    // Copied on the desktop, pasted here.
+    ASSERT_EQ(SDL_SetClipboardText("from\nthe desktop\r\nand on"), 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(TextIn(GetClipboardData(CF_UNICODETEXT)), u"from\r\nthe desktop\r\nand on");
+    EXPECT_EQ(GetClipboardOwner(), nullptr) << "another program owns what it copied";
+
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_FALSE(SDL_HasClipboardText()) << "emptied here, empty on the desktop";
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+
     screen::SetBackend(nullptr);
     backend.reset();
 }
