@@ -2,7 +2,7 @@
 // Tap-and-hold: the stylus held still for about half a second stands for the desktop's right
 // click. A right-button press of the desktop mouse is a tap-and-hold at once.
 
-#include "platform/shell/Notify.h"
+#include "platform/user/Messages.h"
 
 namespace win {
 

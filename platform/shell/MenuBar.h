@@ -9,7 +9,6 @@
 // (NMTOOLBAR.iItem is the button's command), while the button shows pressed.
 
 #include "platform/shell/MenuBarResource.h"
-#include "platform/shell/Notify.h"
 #include "platform/user/Messages.h"
 
 namespace win {

@@ -1,6 +1,5 @@
 // The task bar strip: the title of the window in front, the time, and a dialog's Done button.
 
-#include "platform/shell/Notify.h"
 #include "platform/shell/ShellState.h"
 #include "platform/shell/TaskBar.h"
 

@@ -13,6 +13,7 @@
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Paint.h"
+#include "platform/user/Rect.h"
 #include "platform/user/ScrollBar.h"
 #include "platform/user/WindowTypes.h"
 

@@ -4,10 +4,13 @@
 #include "platform/base/CodePage.h"
 #include "platform/gdi/DeviceScreen.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace win::sdl {
 
@@ -55,24 +58,43 @@ void ToScreen(SDL_Window* window, int& x, int& y)
     }
 }
 
+// Whether the person asked for SDL's renderer (see SdlBackend.h).
+bool RendererAsked()
+{
+    const char* asked = std::getenv("QUILLON_SDL_RENDERER");
+    return asked && SDL_strcasecmp(asked, "accelerated") == 0;
+}
+
 } // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
 {
+    // Video brings SDL's events with it; audio, joysticks, haptics and sensors are never started.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = NoDisplayMessage;
         return nullptr;
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend);
     const auto& screen = gdi::DeviceScreen();
+    // No SDL_WINDOW_OPENGL: the window is made with a plain visual, and no GL library is loaded
+    // for it.
     backend->window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width,
                                         screen.height, SDL_WINDOW_ALLOW_HIGHDPI);
-    if (backend->window_)
-        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (backend->renderer_)
-        backend->texture_ = SDL_CreateTexture(backend->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                              screen.width, screen.height);
-    if (!backend->texture_) {
+    if (backend->window_ && RendererAsked() && !backend->OpenRenderer()) {
+        // The renderer could not be made: the window's surface shows the frames after all.
+        SDL_DestroyWindow(backend->window_);
+        backend->window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width,
+                                            screen.height, SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (backend->window_ && !backend->renderer_) {
+        // Left to itself, SDL gives the window's surface a renderer of its own (OpenGL) on X11.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        if (!SDL_GetWindowSurface(backend->window_)) {
+            SDL_DestroyWindow(backend->window_);
+            backend->window_ = nullptr;
+        }
+    }
+    if (!backend->window_) {
         error = std::string(NoDisplayMessage) + " (" + SDL_GetError() + ")";
         return nullptr;
     }
@@ -81,9 +103,25 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
     return backend;
 }
 
+bool SdlBackend::OpenRenderer()
+{
+    const auto& screen = gdi::DeviceScreen();
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
+                                     screen.height);
+    if (texture_)
+        return true;
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+}
+
 SdlBackend::~SdlBackend()
 {
-    screen::WriteScreenshotIfAsked(lastScreen_);
+    screen::WriteScreenshotIfAsked(Shown());
+    shownIn_ = nullptr;
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -145,6 +183,16 @@ void SdlBackend::Handle(const SDL_Event& event)
     case SDL_TEXTINPUT:
         screen::InjectText(DecodeBytes(CP_UTF8, event.text.text));
         break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            Redraw();
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // The window's surface is made anew at the next frame, empty: the window manager
+            // composes the whole screen again for it.
+            shownIn_ = nullptr;
+            user::MarkScreenDirty();
+        }
+        break;
     case SDL_QUIT:
         // Closing the desktop window closes the program's foreground window, as its own exit does.
         if (HWND foreground = GetForegroundWindow())
@@ -159,11 +207,69 @@ void SdlBackend::Handle(const SDL_Event& event)
 
 void SdlBackend::Present(const gdi::Surface& screen)
 {
+    if (renderer_)
+        PresentToRenderer(screen);
+    else
+        PresentToWindowSurface(screen);
+}
+
+void SdlBackend::PresentToWindowSurface(const gdi::Surface& screen)
+{
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (!window || screen.Width() == 0 || screen.Height() == 0)
+        return;
+    if (window->w == screen.Width() && window->h == screen.Height() && window->format->format == SDL_PIXELFORMAT_RGB888) {
+        // The usual case: the window holds the screen as it is, and is its only copy.
+        if (SDL_MUSTLOCK(window))
+            SDL_LockSurface(window);
+        const auto rowBytes = static_cast<std::size_t>(screen.Pitch());
+        for (int y = 0; y < screen.Height(); ++y)
+            std::memcpy(static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(y) * window->pitch,
+                        screen.Row(y), rowBytes);
+        if (SDL_MUSTLOCK(window))
+            SDL_UnlockSurface(window);
+        shownIn_ = window;
+        lastScreen_ = gdi::Surface();
+    } else {
+        // Scaled, or in another pixel format: SDL converts a copy, which screenshots are taken from.
+        shownIn_ = nullptr;
+        lastScreen_ = screen;
+        SDL_Surface* wrapped =
+            SDL_CreateRGBSurfaceWithFormatFrom(lastScreen_.Data(), lastScreen_.Width(), lastScreen_.Height(), 32,
+                                               lastScreen_.Pitch(), SDL_PIXELFORMAT_RGB888);
+        if (!wrapped)
+            return;
+        SDL_BlitScaled(wrapped, nullptr, window, nullptr);
+        SDL_FreeSurface(wrapped);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlBackend::PresentToRenderer(const gdi::Surface& screen)
+{
     lastScreen_ = screen;
     SDL_UpdateTexture(texture_, nullptr, screen.Data(), screen.Pitch());
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::Redraw()
+{
+    if (renderer_) {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    } else if (shownIn_ || lastScreen_.Width() > 0) {
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
+screen::PixelRows SdlBackend::Shown() const
+{
+    if (shownIn_)
+        return {static_cast<const gdi::Pixel*>(shownIn_->pixels), shownIn_->w, shownIn_->h, shownIn_->pitch};
+    return screen::RowsOf(lastScreen_);
 }
 
 // The desktop's text ends lines with LF alone; the device's with CR LF.
@@ -194,9 +300,6 @@ std::u16string SdlBackend::ClipboardText()
     return text;
 }
 
-bool SdlBackend::SaveScreenshot(const std::string& path) const
-{
-    return lastScreen_.Width() > 0 && screen::SavePng(lastScreen_, path);
-}
+bool SdlBackend::SaveScreenshot(const std::string& path) const { return screen::SavePng(Shown(), path); }
 
 } // namespace win::sdl

@@ -2,7 +2,14 @@
 // The device screen in a desktop window: the mouse is the stylus (the right button an immediate
 // tap-and-hold), the keyboard and text input are the device's keyboard, the desktop's clipboard
 // is the device's.
+//
+// Frames are copied into the window's own surface (on X11, shared memory the X server reads), so
+// no OpenGL driver is loaded: Mesa's software one alone costs some 60 MB resident to show a
+// 480 x 640 picture. QUILLON_SDL_RENDERER=accelerated in the environment asks for SDL's renderer
+// instead (OpenGL where there is one, or whatever SDL_RENDER_DRIVER names); unset, "surface" or
+// any other value keeps the window surface.
 
+#include "platform/backend/Screenshot.h"
 #include "platform/user/Screen.h"
 
 #include <memory>
@@ -11,6 +18,7 @@
 struct SDL_Window;
 union SDL_Event;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace win::sdl {
@@ -35,11 +43,24 @@ public:
 
 private:
     SdlBackend() = default;
+    bool OpenRenderer();
     void Handle(const ::SDL_Event& event);
+    void PresentToWindowSurface(const gdi::Surface& screen);
+    void PresentToRenderer(const gdi::Surface& screen);
+    // The window shows its last frame again (part of it was uncovered).
+    void Redraw();
+    // The last presented screen; empty before the first frame.
+    screen::PixelRows Shown() const;
 
     SDL_Window* window_ = nullptr;
+    // Only when the renderer was asked for.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The window's surface while it holds the last screen pixel for pixel: it is then the only
+    // copy. SDL makes a new surface when the window changes size.
+    SDL_Surface* shownIn_ = nullptr;
+    // A copy of the last screen, kept only when the window cannot hold it as it is (the renderer's
+    // texture cannot be read back; a scaled window or another pixel format changes the pixels).
     gdi::Surface lastScreen_;
     std::uint32_t wakeEvent_ = 0;
 };

@@ -1,0 +1,96 @@
+#pragma once
+// What every control needs and none should write again: telling the parent what happened, asking
+// the parent for colours, the font a control paints with, one press of the stylus followed to its
+// release, and the dialog font's size for a given resolution.
+
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Window.h"
+
+namespace win::controls {
+
+// WM_COMMAND to the parent: the control's identifier and `code` in wParam, the control in lParam.
+void NotifyParentCommand(HWND control, WORD code);
+// WM_NOTIFY to the parent; fills the header's sender and identifier. Returns the parent's answer.
+LRESULT NotifyParent(HWND control, NMHDR& header, UINT code);
+
+// Asks the parent for the colours of `control` with `message` (WM_CTLCOLORSTATIC ...). A parent
+// that answers null leaves the colours the control's defaults: `text` and `background` (system
+// colour indices), which are then set on the context and whose brush is returned.
+HBRUSH ControlColors(HWND control, HDC dc, UINT message, int text = COLOR_WINDOWTEXT, int background = COLOR_WINDOW);
+
+// The dialog font (Tahoma 8 points) at the device screen's resolution; owned by the platform and
+// never deleted, so a control may keep it without owning it.
+HFONT DialogFont();
+// The height in pixels of a font of `points` at `dpi`.
+int PointsToPixels(int points, int dpi);
+
+// The font a control was given with WM_SETFONT. The control does not own it: when the owner
+// deletes it (the font handle then reaches nothing, as handles are never reused) the control paints
+// with the dialog font rather than with a deleted object.
+class ControlFont {
+public:
+    void Set(HFONT font) { font_ = font; }
+    // What WM_GETFONT answers: the font given, null for none (the system font).
+    HFONT Get() const { return font_; }
+    // The font to paint with now.
+    HFONT Usable() const;
+
+private:
+    HFONT font_ = nullptr;
+};
+
+// Selects an object into a context for the life of the scope.
+class ScopedSelect {
+public:
+    ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~ScopedSelect()
+    {
+        if (old_)
+            SelectObject(dc_, old_);
+    }
+    ScopedSelect(const ScopedSelect&) = delete;
+    ScopedSelect& operator=(const ScopedSelect&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// One press of the stylus on a part of a control, followed until it is lifted: the control takes the
+// capture on the press, learns whether the stylus is still over the part as it moves, and on the
+// lift whether it was let go there. Losing the capture (a modal loop starting, the control disabled
+// or hidden) cancels the press.
+class PressTracker {
+public:
+    // Takes the capture; `part` is in client coordinates.
+    void Begin(HWND hwnd, const RECT& part);
+    // On WM_MOUSEMOVE. True when the stylus went in or out of the part.
+    bool Move(POINT client);
+    // On WM_LBUTTONUP. True when the press ended over the part; releases the capture.
+    bool End(POINT client);
+    // On WM_CAPTURECHANGED (and whenever the control gives up the press itself). True when a press
+    // was going on.
+    bool Cancel();
+    bool Pressed() const { return hwnd_ != nullptr; }
+    // Pressed and the stylus over the part: what a pushed look shows.
+    bool Inside() const { return hwnd_ && inside_; }
+    const RECT& Part() const { return part_; }
+
+private:
+    HWND hwnd_ = nullptr;
+    RECT part_{};
+    bool inside_ = false;
+};
+
+// The point of a mouse message's lParam.
+inline POINT PointFromLParam(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+// The style bits of a window.
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+// The device screen's resolution.
+int ScreenDpi();
+// A length given at 96 dots per inch, in pixels at the device screen's resolution.
+int ScaleToScreen(int value);
+
+} // namespace win::controls

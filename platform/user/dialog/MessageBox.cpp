@@ -1,0 +1,3 @@
+// (being written)
+#include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
