@@ -9,6 +9,7 @@
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
+#include "platform/kernel/Thread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -387,6 +388,24 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     {
         std::lock_guard guard(TableLock());
         windows = TheTable().topLevel;
+    }
+    return Enumerate(windows, proc, lParam);
+}
+
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam)
+{
+    if (threadId != GetCurrentThreadId()) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    std::vector<HWND> windows;
+    {
+        std::lock_guard guard(TableLock());
+        for (HWND hwnd : TheTable().topLevel) {
+            WindowRecord* record = FindRecord(hwnd);
+            if (record && OwnedByCaller(record))
+                windows.push_back(hwnd);
+        }
     }
     return Enumerate(windows, proc, lParam);
 }

@@ -45,6 +45,8 @@ HWND SetParent(HWND hwnd, HWND newParent);
 HWND GetWindow(HWND hwnd, UINT command);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+// The top-level windows of a thread; only the calling thread's can be asked for.
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
 // Top-level windows only; a null class or name matches any, names compare without regard to case.
 HWND FindWindow(const char16_t* className, const char16_t* windowName);
 

@@ -7,6 +7,9 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Image.h"
+#include "platform/gdi/OwnedObject.h"
+#include "platform/kernel/Thread.h"
+#include "platform/user/Window.h"
 
 #include <algorithm>
 #include <string>
@@ -25,10 +28,10 @@ constexpr std::u16string_view UIFontFace = u"Tahoma";
 constexpr int UIFontPoints = 8;
 
 struct Resources {
-    HFONT displayFont = nullptr;
-    HFONT uiFont = nullptr;
-    HBITMAP backBitmap = nullptr;
-    HBRUSH backBrush = nullptr;
+    win::OwnedFont displayFont;
+    win::OwnedFont uiFont;
+    win::OwnedBitmap backBitmap;
+    win::OwnedBrush backBrush;
 };
 
 Resources resources;
@@ -50,12 +53,34 @@ HFONT MakeFont(std::u16string_view face, int points)
     return win::CreateFontIndirect(&logical);
 }
 
-template <class Handle>
-void Delete(Handle& handle)
+struct FontHandover {
+    HFONT old;
+    HFONT replacement;
+};
+
+win::BOOL HandOverInWindow(win::HWND hwnd, win::LPARAM lParam)
 {
-    if (handle)
-        win::DeleteObject(handle);
-    handle = nullptr;
+    const auto& handover = *reinterpret_cast<const FontHandover*>(lParam);
+    if (reinterpret_cast<HFONT>(win::SendMessage(hwnd, win::WM_GETFONT, 0, 0)) == handover.old)
+        win::SendMessage(hwnd, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(handover.replacement), win::TRUE);
+    return win::TRUE;
+}
+
+win::BOOL HandOverInTree(win::HWND topLevel, win::LPARAM lParam)
+{
+    HandOverInWindow(topLevel, lParam);
+    win::EnumChildWindows(topLevel, HandOverInWindow, lParam);
+    return win::TRUE;
+}
+
+// Every window of this thread that was given the old font is given the new one, so that none is
+// left painting with a font about to be deleted.
+void HandOverFont(HFONT old, HFONT replacement)
+{
+    if (!old || old == replacement)
+        return;
+    FontHandover handover{old, replacement};
+    win::EnumThreadWindows(win::GetCurrentThreadId(), HandOverInTree, reinterpret_cast<win::LPARAM>(&handover));
 }
 
 } // namespace
@@ -63,23 +88,23 @@ void Delete(Handle& handle)
 void RebuildDisplayResources()
 {
     TRACE(u"RebuildDisplayResources()");
-    Delete(resources.backBitmap);
-    resources.backBitmap = LoadBackgroundImage(g_options.BackImage);
+    // The new objects are made before the old ones go, and windows holding the old font are handed
+    // the new one first: no window is ever left with a deleted handle.
+    win::OwnedFont font(MakeFont(g_options.FontName, g_options.FontSize));
+    HandOverFont(resources.displayFont.Get(), font.Get());
+    resources.displayFont = std::move(font);
 
-    Delete(resources.backBrush);
-    resources.backBrush = win::CreateSolidBrush(g_options.BackColor);
-
-    Delete(resources.displayFont);
-    resources.displayFont = MakeFont(g_options.FontName, g_options.FontSize);
+    resources.backBitmap.Reset(LoadBackgroundImage(g_options.BackImage));
+    resources.backBrush.Reset(win::CreateSolidBrush(g_options.BackColor));
 
     if (!resources.uiFont)
-        resources.uiFont = MakeFont(UIFontFace, UIFontPoints);
+        resources.uiFont.Reset(MakeFont(UIFontFace, UIFontPoints));
 }
 
-HFONT DisplayFont() { return resources.displayFont; }
-HFONT UIFont() { return resources.uiFont; }
-HBITMAP BackBitmap() { return resources.backBitmap; }
-HBRUSH BackBrush() { return resources.backBrush; }
+HFONT DisplayFont() { return resources.displayFont.Get(); }
+HFONT UIFont() { return resources.uiFont.Get(); }
+HBITMAP BackBitmap() { return resources.backBitmap.Get(); }
+HBRUSH BackBrush() { return resources.backBrush.Get(); }
 
 HBITMAP LoadBackgroundImage(std::u16string_view path)
 {

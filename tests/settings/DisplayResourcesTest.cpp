@@ -4,6 +4,7 @@
 
 #include "platform/base/Utf16.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,47 @@ TEST_F(DisplayResources, RebuildReplacesAllButTheInterfaceFont)
     EXPECT_EQ(GetObjectType(brush), 0u);
     GetObject(BackBrush(), sizeof logical, &logical);
     EXPECT_EQ(logical.lbColor, RGB(200, 100, 0));
+}
+
+// A window that keeps the font it is given, as controls do.
+LRESULT KeepsFont(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETFONT:
+        SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
+        return 0;
+    case WM_GETFONT:
+        return GetWindowLongPtr(hwnd, GWLP_USERDATA);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+TEST_F(DisplayResources, WindowsHoldingTheOldFontAreHandedTheNewOneBeforeItGoes)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = KeepsFont;
+    windowClass.lpszClassName = u"KeepsFont";
+    ASSERT_NE(RegisterClass(&windowClass), 0);
+    g_options.FontName = u"DejaVu Sans";
+    RebuildDisplayResources();
+    HFONT old = DisplayFont();
+    HWND top = CreateWindowEx(0, u"KeepsFont", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, u"KeepsFont", u"", WS_CHILD, 0, 0, 50, 50, top, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowEx(0, u"KeepsFont", u"", WS_CHILD, 0, 0, 50, 50, top, nullptr, nullptr, nullptr);
+    SendMessage(child, WM_SETFONT, reinterpret_cast<WPARAM>(old), TRUE);
+    SendMessage(other, WM_SETFONT, reinterpret_cast<WPARAM>(UIFont()), TRUE);
+
+    g_options.FontSize = 12;
+    RebuildDisplayResources();
+    auto fontOf = [](HWND hwnd) { return reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0)); };
+    EXPECT_EQ(fontOf(child), DisplayFont());
+    EXPECT_EQ(GetObjectType(fontOf(child)), OBJ_FONT);
+    EXPECT_EQ(fontOf(other), UIFont());
+    EXPECT_EQ(fontOf(top), nullptr);
+    EXPECT_EQ(GetObjectType(old), 0u);
+    DestroyWindow(top);
+    UnregisterClass(u"KeepsFont", nullptr);
 }
 
 } // namespace
