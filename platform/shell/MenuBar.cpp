@@ -75,8 +75,6 @@ MenuBarData* DataOf(HWND hwnd)
     return found == Bars().end() ? nullptr : found->second.get();
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 int IndexOfCommand(const MenuBarData& bar, int command)
 {
     for (std::size_t i = 0; i < bar.buttons.size(); ++i) {
@@ -285,13 +283,13 @@ void OnPress(HWND hwnd, POINT point)
     MenuBarData* bar = DataOf(hwnd);
     if (!bar)
         return;
-    if (Contains(bar->sipButton, point)) {
+    if (PtInRect(&bar->sipButton, point)) {
         SipShowIM(TheState().sipOn ? SIPF_OFF : SIPF_ON);
         return;
     }
     for (std::size_t i = 0; i < bar->buttons.size(); ++i) {
         const Button& button = bar->buttons[i];
-        if (button.IsGap() || button.IsHidden() || !Contains(button.rect, point))
+        if (button.IsGap() || button.IsHidden() || !PtInRect(&button.rect, point))
             continue;
         if (!button.IsEnabled())
             return;
@@ -315,7 +313,7 @@ void OnRelease(HWND hwnd, POINT point)
     if (index >= static_cast<int>(bar->buttons.size()))
         return;
     Button& button = bar->buttons[static_cast<std::size_t>(index)];
-    if (!Contains(button.rect, point) || !button.IsEnabled())
+    if (!PtInRect(&button.rect, point) || !button.IsEnabled())
         return;
     if (button.style & TBSTYLE_CHECK)
         button.state ^= TBSTATE_CHECKED;

@@ -106,8 +106,6 @@ RECT DoneRect(HWND hwnd)
     return RECT{client.right - width - inset, client.top + inset, client.right - inset, client.bottom - inset};
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 void Paint(HWND hwnd, HDC dc)
 {
     const Content& content = Bar().shown;
@@ -144,7 +142,8 @@ void Paint(HWND hwnd, HDC dc)
 void OnPress(HWND hwnd, POINT point)
 {
     TaskBarState& bar = Bar();
-    if (!bar.shown.doneTarget || !Contains(DoneRect(hwnd), point))
+    RECT done = DoneRect(hwnd);
+    if (!bar.shown.doneTarget || !PtInRect(&done, point))
         return;
     bar.donePressed = true;
     bar.pressedTarget = bar.shown.doneTarget;
@@ -157,7 +156,8 @@ void OnRelease(HWND hwnd, POINT point)
     TaskBarState& bar = Bar();
     if (!bar.donePressed)
         return;
-    bool inside = Contains(DoneRect(hwnd), point);
+    RECT done = DoneRect(hwnd);
+    bool inside = PtInRect(&done, point) != FALSE;
     HWND target = bar.pressedTarget;
     bar.donePressed = false;
     bar.pressedTarget = nullptr;

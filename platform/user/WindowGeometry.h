@@ -5,18 +5,34 @@
 // scroll bar strips lie right of and below the client area. A top-level window's surface uses its
 // own coordinates, which are also the "root" coordinates of all its descendants.
 
+#include "platform/user/Rect.h"
 #include "platform/user/WindowTable.h"
 
 namespace win::user {
 
 inline LONG Width(const RECT& r) { return r.right - r.left; }
 inline LONG Height(const RECT& r) { return r.bottom - r.top; }
-inline bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-inline RECT Offset(const RECT& r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-RECT IntersectRects(const RECT& a, const RECT& b);
+// Value forms of the rectangle calls, for expressions.
+inline bool IsEmptyRect(const RECT& r) { return IsRectEmpty(&r) != FALSE; }
+inline RECT Offset(RECT r, LONG dx, LONG dy)
+{
+    OffsetRect(&r, dx, dy);
+    return r;
+}
+inline bool Contains(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
+inline RECT IntersectRects(const RECT& a, const RECT& b)
+{
+    RECT common{};
+    IntersectRect(&common, &a, &b);
+    return common;
+}
 // The smallest rectangle holding both; an empty one adds nothing.
-RECT UniteRects(const RECT& a, const RECT& b);
+inline RECT UniteRects(const RECT& a, const RECT& b)
+{
+    RECT both{};
+    UnionRect(&both, &a, &b);
+    return both;
+}
 // What is left of `from` without `cut` when that is a rectangle; `from` unchanged otherwise.
 // Returns whether the cut was made (also when `cut` misses `from`).
 bool SubtractRect(RECT& from, const RECT& cut);

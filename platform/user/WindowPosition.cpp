@@ -89,20 +89,6 @@ WindowRecord* Descend(WindowRecord* record, POINT point)
 
 namespace user {
 
-RECT IntersectRects(const RECT& a, const RECT& b)
-{
-    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-RECT UniteRects(const RECT& a, const RECT& b)
-{
-    if (IsEmptyRect(a))
-        return b;
-    if (IsEmptyRect(b))
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 bool SubtractRect(RECT& from, const RECT& cut)
 {
     RECT overlap = IntersectRects(from, cut);

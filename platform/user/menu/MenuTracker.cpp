@@ -26,8 +26,6 @@ namespace {
 bool IsPointerMessage(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST; }
 bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 RECT ScreenRect()
 {
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -194,7 +192,7 @@ int Tracker::DepthAt(POINT screen) const
 {
     for (std::size_t depth = open_.size(); depth-- > 0;) {
         RECT r{};
-        if (GetWindowRect(open_[depth]->window, &r) && Contains(r, screen))
+        if (GetWindowRect(open_[depth]->window, &r) && PtInRect(&r, screen))
             return static_cast<int>(depth);
     }
     return -1;
