@@ -8,6 +8,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/PressTracker.h"
 #include "platform/user/Window.h"
 #include "platform/user/menu/Menu.h"
 #include "platform/user/menu/MenuLayout.h"
@@ -58,7 +59,8 @@ struct MenuBarData {
     int imageCount = 0;
     COLORREF background = 0;
     bool ownBackground = false;
-    int pressing = -1; // the button held down by the stylus
+    int pressing = -1; // the button shown held down (by the stylus, or while its menu is open)
+    PressTracker press; // the stylus on a plain button, until it lifts
     RECT sipButton{};
 };
 
@@ -254,14 +256,14 @@ void PressButton(HWND hwnd, int index, POINT point)
 {
     MenuBarData* bar = DataOf(hwnd);
     SetPressing(hwnd, *bar, index);
-    SetCapture(hwnd);
+    bar->press.Begin(hwnd, bar->buttons[static_cast<std::size_t>(index)].rect);
     SHRGINFO gesture{sizeof(SHRGINFO), hwnd, point, SHRG_RETURNCMD};
     if (SHRecognizeGesture(&gesture) != GN_CONTEXTMENU)
         return;
     if (!(bar = DataOf(hwnd)) || index >= static_cast<int>(bar->buttons.size()))
         return;
     bar->pressing = -1;
-    ReleaseCapture();
+    bar->press.Cancel();
     Button& button = bar->buttons[static_cast<std::size_t>(index)];
     int command = button.command;
     BYTE before = button.state;
@@ -308,12 +310,11 @@ void OnRelease(HWND hwnd, POINT point)
         return;
     int index = bar->pressing;
     SetPressing(hwnd, *bar, -1);
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
+    bool inside = bar->press.End(point);
     if (index >= static_cast<int>(bar->buttons.size()))
         return;
     Button& button = bar->buttons[static_cast<std::size_t>(index)];
-    if (!PtInRect(&button.rect, point) || !button.IsEnabled())
+    if (!inside || !button.IsEnabled())
         return;
     if (button.style & TBSTYLE_CHECK)
         button.state ^= TBSTATE_CHECKED;
@@ -518,6 +519,8 @@ LRESULT MenuBarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         OnRelease(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_CAPTURECHANGED:
+        if (bar)
+            bar->press.Cancel();
         if (bar && bar->pressing >= 0) {
             bar->pressing = -1;
             InvalidateRect(hwnd, nullptr, FALSE);

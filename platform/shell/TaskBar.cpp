@@ -6,6 +6,7 @@
 #include "platform/base/Format.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Time.h"
+#include "platform/user/PressTracker.h"
 #include "platform/user/Window.h"
 #include "platform/user/menu/MenuLayout.h"
 #include "platform/user/menu/MenuWindow.h"
@@ -34,7 +35,7 @@ struct Content {
 
 struct TaskBarState {
     Content shown;
-    bool donePressed = false;
+    PressTracker donePress;
     HWND pressedTarget = nullptr;
 };
 
@@ -119,7 +120,7 @@ void Paint(HWND hwnd, HDC dc)
     int right = client.right - padding;
     if (content.doneTarget) {
         RECT done = DoneRect(hwnd);
-        if (Bar().donePressed) {
+        if (Bar().donePress.Inside()) {
             FillRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
             SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
         } else {
@@ -145,23 +146,19 @@ void OnPress(HWND hwnd, POINT point)
     RECT done = DoneRect(hwnd);
     if (!bar.shown.doneTarget || !PtInRect(&done, point))
         return;
-    bar.donePressed = true;
     bar.pressedTarget = bar.shown.doneTarget;
-    SetCapture(hwnd);
+    bar.donePress.Begin(hwnd, done);
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void OnRelease(HWND hwnd, POINT point)
 {
     TaskBarState& bar = Bar();
-    if (!bar.donePressed)
+    if (!bar.donePress.Pressed())
         return;
-    RECT done = DoneRect(hwnd);
-    bool inside = PtInRect(&done, point) != FALSE;
+    bool inside = bar.donePress.End(point);
     HWND target = bar.pressedTarget;
-    bar.donePressed = false;
     bar.pressedTarget = nullptr;
-    ReleaseCapture();
     InvalidateRect(hwnd, nullptr, FALSE);
     if (inside && target && IsWindow(target))
         PostMessage(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), 0), 0);
@@ -189,11 +186,13 @@ LRESULT TaskBarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         OnRelease(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
-    case WM_CAPTURECHANGED:
-        if (Bar().donePressed) {
-            Bar().donePressed = false;
+    case WM_MOUSEMOVE:
+        if (Bar().donePress.Move(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
             InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (Bar().donePress.Cancel())
+            InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_DESTROY:
         KillTimer(hwnd, RefreshTimer);
