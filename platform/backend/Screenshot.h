@@ -15,7 +15,10 @@ struct PixelRows {
     int height = 0;
     int pitch = 0;
 };
-inline PixelRows RowsOf(const gdi::Surface& screen) { return {screen.Data(), screen.Width(), screen.Height(), screen.Pitch()}; }
+inline PixelRows RowsOf(const gdi::Surface& screen)
+{
+    return {screen.Data(), screen.Width(), screen.Height(), screen.Pitch()};
+}
 
 // Writes the screen as a PNG file; false when it could not.
 bool SavePng(const PixelRows& screen, const std::string& path);

@@ -75,19 +75,21 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
         return nullptr;
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend);
-    const auto& screen = gdi::DeviceScreen();
-    // No SDL_WINDOW_OPENGL: the window is made with a plain visual, and no GL library is loaded
-    // for it.
-    backend->window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width,
-                                        screen.height, SDL_WINDOW_ALLOW_HIGHDPI);
+    // No SDL_WINDOW_OPENGL: the window gets a plain visual, and no GL library is loaded for it.
+    auto openWindow = [] {
+        const auto& screen = gdi::DeviceScreen();
+        return SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width, screen.height,
+                                SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    backend->window_ = openWindow();
     if (backend->window_ && RendererAsked() && !backend->OpenRenderer()) {
-        // The renderer could not be made: the window's surface shows the frames after all.
+        // No renderer could be made (it may have remade the window for OpenGL): a plain window's
+        // surface shows the frames after all.
         SDL_DestroyWindow(backend->window_);
-        backend->window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width,
-                                            screen.height, SDL_WINDOW_ALLOW_HIGHDPI);
+        backend->window_ = openWindow();
     }
     if (backend->window_ && !backend->renderer_) {
-        // Left to itself, SDL gives the window's surface a renderer of its own (OpenGL) on X11.
+        // Left to itself, SDL backs the window's surface with a renderer of its own: OpenGL on X11.
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         if (!SDL_GetWindowSurface(backend->window_)) {
             SDL_DestroyWindow(backend->window_);
@@ -211,6 +213,7 @@ void SdlBackend::Present(const gdi::Surface& screen)
         PresentToRenderer(screen);
     else
         PresentToWindowSurface(screen);
+    ++framesShown_;
 }
 
 void SdlBackend::PresentToWindowSurface(const gdi::Surface& screen)
@@ -218,7 +221,9 @@ void SdlBackend::PresentToWindowSurface(const gdi::Surface& screen)
     SDL_Surface* window = SDL_GetWindowSurface(window_);
     if (!window || screen.Width() == 0 || screen.Height() == 0)
         return;
-    if (window->w == screen.Width() && window->h == screen.Height() && window->format->format == SDL_PIXELFORMAT_RGB888) {
+    bool asItIs = window->w == screen.Width() && window->h == screen.Height() &&
+                  window->format->format == SDL_PIXELFORMAT_RGB888;
+    if (asItIs) {
         // The usual case: the window holds the screen as it is, and is its only copy.
         if (SDL_MUSTLOCK(window))
             SDL_LockSurface(window);

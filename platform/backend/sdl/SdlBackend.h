@@ -40,6 +40,8 @@ public:
 
     // Writes the last presented screen as PNG; false when it could not.
     bool SaveScreenshot(const std::string& path) const;
+    // How many frames the window has been given so far.
+    int FramesShown() const { return framesShown_; }
 
 private:
     SdlBackend() = default;
@@ -63,6 +65,7 @@ private:
     // texture cannot be read back; a scaled window or another pixel format changes the pixels).
     gdi::Surface lastScreen_;
     std::uint32_t wakeEvent_ = 0;
+    int framesShown_ = 0;
 };
 
 // The sentence shown when no display can be opened.
