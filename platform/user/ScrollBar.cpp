@@ -3,6 +3,7 @@
 #include "platform/user/ScrollBar.h"
 
 #include "platform/user/GdiBridge.h"
+#include "platform/user/ScrollBarParts.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowGeometry.h"
 #include "platform/user/WindowInput.h"
@@ -21,17 +22,15 @@ using namespace user;
 
 namespace {
 
-// Auto-repeat of a held arrow or page press: a pause, then a steady rate.
-constexpr UINT FirstRepeatDelay = 350;
-constexpr UINT RepeatInterval = 50;
+constexpr UINT FirstRepeatDelay = ScrollRepeatDelay;
+constexpr UINT RepeatInterval = ScrollRepeatInterval;
 // A window timer of the window manager's own; its procedure runs instead of the window's.
 constexpr UINT_PTR RepeatTimerId = 0xFFFF5C01;
 
 DWORD StyleBit(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
 bool IsStandardBar(int bar) { return bar == SB_HORZ || bar == SB_VERT; }
 
-// The highest position: the page ends on the last item.
-int HighestPosition(const ScrollBarState& state) { return state.max - std::max(static_cast<int>(state.page) - 1, 0); }
+int HighestPosition(const ScrollBarState& state) { return HighestScrollPosition(state); }
 
 bool NeedsScrolling(const ScrollBarState& state)
 {
@@ -39,87 +38,18 @@ bool NeedsScrolling(const ScrollBarState& state)
     return state.page == 0 ? span > 0 : static_cast<long long>(state.page) <= span;
 }
 
-enum class Part { None, LowArrow, HighArrow, PageLow, PageHigh, Thumb };
-
-struct BarLayout {
-    bool vertical = true;
-    RECT strip{};
-    RECT low{};
-    RECT high{};
-    // Between the arrows.
-    RECT track{};
-    RECT thumb{};
-};
-
-LONG AlongStart(const RECT& r, bool vertical) { return vertical ? r.top : r.left; }
-LONG AlongEnd(const RECT& r, bool vertical) { return vertical ? r.bottom : r.right; }
-LONG Along(POINT p, bool vertical) { return vertical ? p.y : p.x; }
+using Part = ScrollBarPart;
+using BarLayout = ScrollBarParts;
 
 // With TableLock held. The parts of a bar in the window's own coordinates.
 BarLayout Layout(const WindowRecord& record, int bar)
 {
-    BarLayout layout;
-    layout.vertical = bar == SB_VERT;
-    layout.strip = ScrollBarStrip(record, bar);
-    if (IsEmptyRect(layout.strip))
-        return layout;
-    bool vertical = layout.vertical;
-    RECT strip = layout.strip;
-    LONG start = AlongStart(strip, vertical);
-    LONG end = AlongEnd(strip, vertical);
-    LONG arrow = std::min<LONG>(GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL), (end - start) / 2);
-    auto span = [&](LONG from, LONG to) {
-        return vertical ? RECT{strip.left, from, strip.right, to} : RECT{from, strip.top, to, strip.bottom};
-    };
-    layout.low = span(start, start + arrow);
-    layout.high = span(end - arrow, end);
-    layout.track = span(start + arrow, end - arrow);
-
-    const ScrollBarState& state = record.scroll[bar];
-    LONG trackLength = (end - arrow) - (start + arrow);
-    LONG minimumThumb = std::max<LONG>(arrow / 2, 1);
-    if (state.disabled || trackLength < minimumThumb)
-        return layout;
-    long long rangeSize = static_cast<long long>(state.max) - state.min + 1;
-    LONG thumbLength = state.page == 0 ? GetSystemMetrics(vertical ? SM_CYVTHUMB : SM_CXHTHUMB)
-                                       : static_cast<LONG>(trackLength * static_cast<long long>(state.page) / rangeSize);
-    thumbLength = std::clamp(thumbLength, minimumThumb, trackLength);
-    int position = state.tracking ? state.trackPos : state.pos;
-    long long positions = static_cast<long long>(HighestPosition(state)) - state.min;
-    LONG offset = positions > 0 ? static_cast<LONG>((trackLength - thumbLength) * (static_cast<long long>(position) - state.min) / positions) : 0;
-    LONG thumbStart = start + arrow + std::clamp<LONG>(offset, 0, trackLength - thumbLength);
-    layout.thumb = span(thumbStart, thumbStart + thumbLength);
-    return layout;
+    return LayOutScrollBar(ScrollBarStrip(record, bar), bar == SB_VERT, record.scroll[bar]);
 }
 
-Part PartAt(const BarLayout& layout, POINT point)
-{
-    if (Contains(layout.low, point))
-        return Part::LowArrow;
-    if (Contains(layout.high, point))
-        return Part::HighArrow;
-    if (!Contains(layout.track, point) || IsEmptyRect(layout.thumb))
-        return Part::None;
-    if (Contains(layout.thumb, point))
-        return Part::Thumb;
-    return Along(point, layout.vertical) < AlongStart(layout.thumb, layout.vertical) ? Part::PageLow : Part::PageHigh;
-}
+Part PartAt(const BarLayout& layout, POINT point) { return ScrollBarPartAt(layout, point); }
 
-WORD RequestFor(Part part)
-{
-    switch (part) {
-    case Part::LowArrow:
-        return SB_LINEUP;
-    case Part::HighArrow:
-        return SB_LINEDOWN;
-    case Part::PageLow:
-        return SB_PAGEUP;
-    case Part::PageHigh:
-        return SB_PAGEDOWN;
-    default:
-        return SB_ENDSCROLL;
-    }
-}
+WORD RequestFor(Part part) { return ScrollRequestFor(part); }
 
 // The stylus working a bar. One stylus: one bar at a time, on the thread that routes its input.
 struct Tracking {
@@ -173,18 +103,7 @@ void FrameChanged(HWND hwnd)
 // The position of a thumb whose start lies at `thumbStart` along the bar.
 int PositionForThumb(const WindowRecord& record, int bar, LONG thumbStart)
 {
-    const ScrollBarState& state = record.scroll[bar];
-    BarLayout layout = Layout(record, bar);
-    bool vertical = layout.vertical;
-    LONG room = (AlongEnd(layout.track, vertical) - AlongStart(layout.track, vertical)) -
-                (AlongEnd(layout.thumb, vertical) - AlongStart(layout.thumb, vertical));
-    long long positions = static_cast<long long>(HighestPosition(state)) - state.min;
-    if (room <= 0 || positions <= 0)
-        return state.min;
-    LONG offset = std::clamp<LONG>(thumbStart - AlongStart(layout.track, vertical), 0, room);
-    // Rounded to the nearest position.
-    long long position = state.min + (offset * positions + room / 2) / room;
-    return static_cast<int>(std::clamp<long long>(position, state.min, HighestPosition(state)));
+    return ScrollPositionForThumb(Layout(record, bar), record.scroll[bar], thumbStart);
 }
 
 void RepeatRequest(HWND hwnd, UINT, UINT_PTR id, DWORD)

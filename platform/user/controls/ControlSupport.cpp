@@ -2,7 +2,22 @@
 
 #include "platform/user/controls/ControlSupport.h"
 
+#include "platform/base/LastError.h"
+
+#include <cstdlib>
+
 namespace win::controls {
+
+bool RegisterControlClass(const char16_t* className, WNDPROC procedure, UINT style)
+{
+    WNDCLASS windowClass{};
+    windowClass.style = CS_GLOBALCLASS | style;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = className;
+    return RegisterClass(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
 
 void NotifyParentCommand(HWND control, WORD code)
 {
@@ -72,48 +87,17 @@ HFONT ControlFont::Usable() const
     return DialogFont();
 }
 
-void PressTracker::Begin(HWND hwnd, const RECT& part)
+bool DoubleTap::Press(POINT client, int part)
 {
-    hwnd_ = hwnd;
+    LONG now = GetMessageTime();
+    bool near = std::abs(client.x - point_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                std::abs(client.y - point_.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+    bool second = armed_ && part == part_ && near && now - time_ >= 0 && now - time_ <= DoubleTapTime;
+    armed_ = !second;
+    time_ = now;
+    point_ = client;
     part_ = part;
-    inside_ = true;
-    SetCapture(hwnd);
-}
-
-bool PressTracker::Move(POINT client)
-{
-    if (!hwnd_)
-        return false;
-    bool inside = PtInRect(&part_, client) != FALSE;
-    bool changed = inside != inside_;
-    inside_ = inside;
-    return changed;
-}
-
-bool PressTracker::End(POINT client)
-{
-    if (!hwnd_)
-        return false;
-    bool inside = PtInRect(&part_, client) != FALSE;
-    HWND hwnd = hwnd_;
-    hwnd_ = nullptr;
-    inside_ = false;
-    // Cleared first: releasing sends WM_CAPTURECHANGED, which must find no press to cancel.
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
-    return inside;
-}
-
-bool PressTracker::Cancel()
-{
-    if (!hwnd_)
-        return false;
-    HWND hwnd = hwnd_;
-    hwnd_ = nullptr;
-    inside_ = false;
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
-    return true;
+    return second;
 }
 
 } // namespace win::controls

@@ -4,9 +4,18 @@
 // release, and the dialog font's size for a given resolution.
 
 #include "platform/gdi/Gdi.h"
+#include "platform/user/PressTracker.h"
 #include "platform/user/Window.h"
 
 namespace win::controls {
+
+// A control keeps its own state behind a pointer in its window's first extra bytes: the user data
+// (GWLP_USERDATA) is the program's, which subclasses controls and keeps its own records there.
+constexpr int ControlStateIndex = 0;
+
+// Registers a control's window class (CS_GLOBALCLASS and `style`, the arrow cursor, room for the
+// state pointer); a class registered before counts as done.
+bool RegisterControlClass(const char16_t* className, WNDPROC procedure, UINT style = 0);
 
 // WM_COMMAND to the parent: the control's identifier and `code` in wParam, the control in lParam.
 void NotifyParentCommand(HWND control, WORD code);
@@ -56,31 +65,8 @@ private:
     HGDIOBJ old_;
 };
 
-// One press of the stylus on a part of a control, followed until it is lifted: the control takes the
-// capture on the press, learns whether the stylus is still over the part as it moves, and on the
-// lift whether it was let go there. Losing the capture (a modal loop starting, the control disabled
-// or hidden) cancels the press.
-class PressTracker {
-public:
-    // Takes the capture; `part` is in client coordinates.
-    void Begin(HWND hwnd, const RECT& part);
-    // On WM_MOUSEMOVE. True when the stylus went in or out of the part.
-    bool Move(POINT client);
-    // On WM_LBUTTONUP. True when the press ended over the part; releases the capture.
-    bool End(POINT client);
-    // On WM_CAPTURECHANGED (and whenever the control gives up the press itself). True when a press
-    // was going on.
-    bool Cancel();
-    bool Pressed() const { return hwnd_ != nullptr; }
-    // Pressed and the stylus over the part: what a pushed look shows.
-    bool Inside() const { return hwnd_ && inside_; }
-    const RECT& Part() const { return part_; }
-
-private:
-    HWND hwnd_ = nullptr;
-    RECT part_{};
-    bool inside_ = false;
-};
+// PressTracker (platform/user/PressTracker.h) follows one press to its release.
+using win::PressTracker;
 
 // The point of a mouse message's lParam.
 inline POINT PointFromLParam(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
@@ -92,5 +78,24 @@ inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, 
 int ScreenDpi();
 // A length given at 96 dots per inch, in pixels at the device screen's resolution.
 int ScaleToScreen(int value);
+
+// Two presses of the stylus close together in time (DoubleTapTime) and place (SM_CXDOUBLECLK,
+// SM_CYDOUBLECLK) on the same part of a control make a double tap: the window manager reports
+// single presses only, so a control that answers double taps counts them itself.
+constexpr LONG DoubleTapTime = 500;
+
+class DoubleTap {
+public:
+    // On each press, at the message's time. True when it completes a double tap; the press after
+    // that starts a new count.
+    bool Press(POINT client, int part);
+    void Reset() { armed_ = false; }
+
+private:
+    bool armed_ = false;
+    LONG time_ = 0;
+    POINT point_{};
+    int part_ = 0;
+};
 
 } // namespace win::controls
