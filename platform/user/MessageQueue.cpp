@@ -369,9 +369,17 @@ BOOL TranslateMessage(const MSG* msg)
     }
 }
 
+namespace {
+thread_local DispatchFilter dispatchFilter = nullptr;
+} // namespace
+
+void SetDispatchFilter(DispatchFilter filter) { dispatchFilter = filter; }
+
 LRESULT DispatchMessage(const MSG* msg)
 {
     if (!msg)
+        return 0;
+    if (dispatchFilter && dispatchFilter(msg))
         return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         // Only the procedure of a live timer is called, never an address that came in a message.

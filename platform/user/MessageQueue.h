@@ -32,6 +32,12 @@ LRESULT DispatchMessage(const MSG* msg);
 LONG GetMessageTime();
 DWORD GetMessagePos();
 
+// A modal loop's keyboard interface that must hold whichever loop retrieves its messages (a test
+// pumping inside a modal dialog): DispatchMessage first offers each message to the calling thread's
+// filter, and one the filter answers TRUE for has been handled. Null removes it.
+using DispatchFilter = BOOL (*)(const MSG* msg);
+void SetDispatchFilter(DispatchFilter filter);
+
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

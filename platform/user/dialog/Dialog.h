@@ -31,6 +31,9 @@ constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
+// GetDlgItem found no control with the identifier.
+constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
+
 // Runs a modal dialog: the owner (and its top-level window) is disabled while it runs, messages
 // are dispatched by the dialog's own loop (messages other threads send are served there too), and
 // the call returns the value given to EndDialog. -1 when the dialog could not be made.
