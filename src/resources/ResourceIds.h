@@ -20,6 +20,34 @@ constexpr int IDM_URL = 128;           // a web address in the text
 constexpr int IDM_DCC_CHAT = 129;      // a DCC chat window's tab menu
 constexpr int IDM_DCC_LIST = 130;      // the context menu of the DCC list
 
+// Dialog templates.
+constexpr int IDD_OPTIONS = 101;          // the Options dialog: tab control, scroll bar, page host
+constexpr int IDD_OPTIONS_SERVER = 102;   // its pages, in tab order
+constexpr int IDD_OPTIONS_DISPLAY = 114;
+constexpr int IDD_OPTIONS_FORMAT = 113;
+constexpr int IDD_OPTIONS_IDENT = 112;
+constexpr int IDD_OPTIONS_DCC = 131;
+constexpr int IDD_OPTIONS_ABOUT = 118;
+constexpr int IDD_DCC_LIST = 127;         // the DCC list window's content
+constexpr int IDD_CHANNELS = 134;         // the Channels dialog: tab control
+constexpr int IDD_CHANNELS_FAVOURITES = 135;
+constexpr int IDD_CHANNELS_LIST = 132;
+constexpr int IDI_PROGRAM = 111;          // the program's icon
+constexpr int IDD_CHOOSE_RGB_COLOR = 119; // red, green and blue of a view colour
+constexpr int IDD_CHOOSE_IRC_COLOR = 120; // the 16 colours of the IRC palette
+
+// The colour dialogs' controls.
+constexpr int IDC_COLOR_RED = 1043;       // the three boxes, then their up-down controls
+constexpr int IDC_COLOR_GREEN = 1044;
+constexpr int IDC_COLOR_BLUE = 1045;
+constexpr int IDC_COLOR_RED_SPIN = 1046;
+constexpr int IDC_COLOR_GREEN_SPIN = 1047;
+constexpr int IDC_COLOR_BLUE_SPIN = 1048;
+constexpr int IDC_COLOR_NEW = 1049;
+constexpr int IDC_COLOR_OLD = 1050;
+constexpr int IDC_COLOR_PALETTE = 1051;   // palette colour i is button IDC_COLOR_PALETTE + i, up to 1066
+constexpr int IDC_COLOR_TITLE = 1067;     // the palette picker's title
+
 // Strings.
 constexpr int IDS_IRC = 40003;
 

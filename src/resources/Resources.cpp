@@ -1,5 +1,7 @@
 #include "src/resources/Resources.h"
 
+#include "src/resources/Dialogs.h"
+#include "src/resources/Icons.h"
 #include "src/resources/MenuBars.h"
 #include "src/resources/Menus.h"
 
@@ -9,6 +11,8 @@ void RegisterResources()
 {
     RegisterMenus();
     RegisterMenuBars();
+    RegisterDialogs();
+    RegisterIcons();
 }
 
 } // namespace quillon
