@@ -14,6 +14,7 @@
 #include "platform/user/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     // The open pop-up under a screen point (the deepest first), or -1.
     int DepthAt(POINT screen) const;
     int NextSelectable(const OpenPopup& popup, int from, int step) const;
+    bool LiftOverSubMenuOfPress(int depth, POINT screen) const;
 
     HWND owner_;
     UINT flags_;
@@ -66,6 +68,11 @@ private:
     bool pressed_ = false;
     // A tap outside closed the menus; its lift is still the menu's, so no window gets half a tap.
     bool dismissing_ = false;
+    // Where the current press went down, and the sub-menu it opened (-1: none). A sub-menu with no
+    // room beside its parent opens over it, under the stylus: lifting that same press without moving
+    // must not choose the item that appeared beneath it.
+    POINT pressPoint_{};
+    int subMenuOfPress_ = -1;
     UINT chosen_ = 0;
 };
 
@@ -224,8 +231,11 @@ void Tracker::OnPointer(const MSG& msg)
             pressed_ = false;
         return;
     }
-    if (press)
+    if (press) {
         pressed_ = true;
+        pressPoint_ = screen;
+        subMenuOfPress_ = -1;
+    }
     auto level = static_cast<std::size_t>(depth);
     OpenPopup& popup = *open_[level];
     RECT r{};
@@ -244,12 +254,20 @@ void Tracker::OnPointer(const MSG& msg)
         return;
     }
     const ShownItem& item = popup.layout.items[static_cast<std::size_t>(index)];
-    if (item.subMenu)
-        OpenSelectedSubMenu(level, false);
-    else if (release && item.Choosable())
+    if (item.subMenu) {
+        if (OpenSelectedSubMenu(level, false) && press)
+            subMenuOfPress_ = depth + 1;
+    } else if (release && item.Choosable() && !LiftOverSubMenuOfPress(depth, screen)) {
         Choose(item);
+    }
     if (release)
         pressed_ = false;
+}
+
+bool Tracker::LiftOverSubMenuOfPress(int depth, POINT screen) const
+{
+    return depth == subMenuOfPress_ && std::abs(screen.x - pressPoint_.x) <= GetSystemMetrics(SM_CXDRAG) &&
+           std::abs(screen.y - pressPoint_.y) <= GetSystemMetrics(SM_CYDRAG);
 }
 
 int Tracker::NextSelectable(const OpenPopup& popup, int from, int step) const

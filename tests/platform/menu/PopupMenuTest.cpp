@@ -195,6 +195,26 @@ TEST_F(PopupMenuTest, ASubMenuOpensBesideItsItemAfterItsOwnInit)
     EXPECT_EQ(log.initialized, (std::vector<HMENU>{menu, recent}));
 }
 
+// On a screen too narrow to put the sub-menu beside its parent it opens over it, right under the
+// stylus that opened it; lifting that stylus must not choose what appeared beneath it.
+TEST_F(PopupMenuTest, TheLiftOfTheTapThatOpensASubMenuOverItsParentChoosesNothing)
+{
+    gdi::SetDeviceScreenForTesting(gdi::DeviceScreenInfo{160, 640, 192});
+    RECT item{}, sub{};
+    BOOL chosen = Track(TPM_RETURNCMD, POINT{0, 100},
+                        {[&](HWND popup) {
+                             menu::ItemRectOnScreen(popup, 2, item);
+                             TapItem(2)(popup);
+                         },
+                         [&](HWND popup) {
+                             GetWindowRect(popup, &sub);
+                             TapItem(1)(popup);
+                         }});
+    POINT tapped{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    EXPECT_TRUE(PtInRect(&sub, tapped)) << "the sub-menu opened over the tapped item";
+    EXPECT_EQ(chosen, static_cast<BOOL>(Two));
+}
+
 TEST_F(PopupMenuTest, TheOwnerMayChangeTheMenuWhenItIsInitialized)
 {
     log.onInit = [&](HMENU opened) {
