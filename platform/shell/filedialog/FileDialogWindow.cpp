@@ -321,7 +321,8 @@ void FileDialogWindow::ShowFolderLabel()
                 ++cut;
             else
                 break;
-            shown = u"\u2026" + folder_.substr(cut);
+            shown.assign(1, u'\u2026');
+            shown.append(folder_, cut, std::u16string::npos);
         }
     }
     if (dc)

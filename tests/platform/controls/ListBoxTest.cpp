@@ -467,8 +467,11 @@ TEST_F(ListBoxTest, SetRedrawFalseBatchesAddsIntoOneRepaint)
 TEST_F(ListBoxTest, AnItemAddedOutOfViewPaintsNothing)
 {
     HWND list = MakeList(WS_VSCROLL | LBS_SORT | LBS_NOINTEGRALHEIGHT);
-    for (int i = 0; i < 100; ++i)
-        Add(list, (u"m" + Utf8ToUtf16(std::to_string(1000 + i))).c_str());
+    for (int i = 0; i < 100; ++i) {
+        std::u16string name = Utf8ToUtf16(std::to_string(1000 + i));
+        name.insert(name.begin(), u'm');
+        Add(list, name.c_str());
+    }
     headless::PumpUntilIdle();
     RECT update{};
     Add(list, u"zz below the page");

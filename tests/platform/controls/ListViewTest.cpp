@@ -869,7 +869,9 @@ TEST_F(ListViewTest, Screenshots)
         EnableWindow(made[3], FALSE);
         SetFocus(made[0]);
         headless::PumpUntilIdle();
-        std::string suffix = "-" + std::to_string(dpi) + "dpi.png";
+        std::string suffix = std::to_string(dpi);
+        suffix.insert(0, 1, '-');
+        suffix += "dpi.png";
         EXPECT_TRUE(headless::SaveScreenshot((artifacts / ("listview-focused" + suffix)).string()));
 
         // Unfocused: the selection of LVS_SHOWSELALWAYS stays, in grey.
