@@ -134,6 +134,21 @@ std::string HelpAddress(std::string_view folder, std::u16string_view page)
 
 } // namespace shell
 
+namespace {
+
+// The handheld's browser takes "www.example.org" for a web address; the desktop opener would look
+// for a file of that name.
+std::u16string WithWebScheme(const std::u16string& address)
+{
+    if (address.size() < 4 || !EqualsNoCase(std::u16string_view(address).substr(0, 4), u"www."))
+        return address;
+    std::u16string withScheme = u"http://";
+    withScheme.append(address);
+    return withScheme;
+}
+
+} // namespace
+
 bool LaunchBrowser(const std::u16string& url) { return Spawn(Opener(), Utf16ToUtf8(url)); }
 
 bool LaunchHelp(const std::u16string& file) { return Spawn(Opener(), shell::HelpAddress(HelpFolder(), file)); }
@@ -145,7 +160,7 @@ BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, voi
     std::u16string argument = commandLine ? commandLine : u"";
     bool started = false;
     if (EqualsNoCase(name, u"iexplore.exe") || EqualsNoCase(name, u"iexplore")) {
-        started = LaunchBrowser(argument);
+        started = LaunchBrowser(WithWebScheme(argument));
     } else if (EqualsNoCase(name, u"PegHelp.exe") || EqualsNoCase(name, u"PegHelp")) {
         started = LaunchHelp(argument);
     } else {

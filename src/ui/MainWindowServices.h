@@ -1,8 +1,11 @@
 #pragma once
 // What the main window offers the windows it hosts: their tabs, the input line, the current
-// target and the query windows. Each hosted window is given these services before it is created
-// and keeps them, not owned, for its whole life. User-interface thread only.
+// target, the query windows, and the session and DCC handler their commands go to. Each hosted
+// window is given these services before it is created and keeps them, not owned, for its whole
+// life. User-interface thread only.
 
+#include "src/dcc/DCCHandler.h"
+#include "src/irc/Session.h"
 #include "src/ui/TabOwner.h"
 
 #include "platform/user/menu/Menu.h"
@@ -15,6 +18,8 @@ namespace quillon {
 
 class MainWindowServices {
 public:
+    // The main window, parent of every hosted window.
+    virtual win::HWND GetHwnd() const = 0;
     // Adds a tab for the window (its handle, its text as the title), registers the window with the
     // main window and lays the children out at once.
     virtual void AddWindowTab(TabOwner& window) = 0;
@@ -38,6 +43,10 @@ public:
     virtual void OpenQuery(std::u16string_view nick) = 0;
     // Closes the query or channel window of the name, if there is one.
     virtual void CloseQuery(std::u16string_view nick) = 0;
+    // The IRC session the windows' commands go to; null before the application wires it.
+    virtual Session* GetSession() const = 0;
+    // Null until the DCC subsystem is wired.
+    virtual DCCHandler* GetDCCHandler() const = 0;
 
 protected:
     ~MainWindowServices() = default;
