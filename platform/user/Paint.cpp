@@ -87,12 +87,16 @@ RECT VisibleArea(const WindowRecord* record, bool wholeWindow, const RECT* limit
         }
         level = parent;
     }
-    if (record->style & WS_CLIPCHILDREN) {
-        for (HWND child : record->children) {
-            const WindowRecord* below = FindRecord(child);
-            if (ShownSibling(below))
-                LeaveOut(clip, below, overdrawn);
-        }
+    for (HWND child : record->children) {
+        const WindowRecord* below = FindRecord(child);
+        if (!ShownSibling(below))
+            continue;
+        // Without WS_CLIPCHILDREN the parent draws over its children (their scroll bars too), and
+        // they paint again on top.
+        if (record->style & WS_CLIPCHILDREN)
+            LeaveOut(clip, below, overdrawn);
+        else
+            overdrawn.push_back(child);
     }
     if (IsEmptyRect(clip))
         return RECT{};

@@ -94,7 +94,11 @@ TEST_F(LaunchTest, TheHandheldProgramNamesStartTheOpener)
     PROCESS_INFORMATION info{};
     ASSERT_TRUE(CreateProcess(u"iexplore.exe", u"www.example.com/?q=a b", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                               nullptr, &info));
-    EXPECT_EQ(Arguments(), std::vector<std::string>{"www.example.com/?q=a b"});
+    // The handheld's browser takes a bare "www." address for a web address.
+    EXPECT_EQ(Arguments(), std::vector<std::string>{"http://www.example.com/?q=a b"});
+    ASSERT_TRUE(CreateProcess(u"iexplore", u"https://example.com/", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              nullptr, &info));
+    EXPECT_EQ(Arguments(), std::vector<std::string>{"https://example.com/"});
 
     ASSERT_TRUE(CreateProcess(u"\\Windows\\PegHelp.exe", u"Quillon.htm#Main_Contents", nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, nullptr, &info));

@@ -332,7 +332,8 @@ TEST_F(PaintTest, ContextsLeaveOutWhatLiesAboveOrPaintItAgain)
     const Row rows[] = {
         {"a strip child is cut out", WS_CLIPCHILDREN, {0, 150, 200, 200}, Green, false},
         {"a child in the middle is painted over, then paints itself again", WS_CLIPCHILDREN, {50, 50, 100, 100}, Red, true},
-        {"without WS_CLIPCHILDREN the parent paints over it", 0, {0, 150, 200, 200}, Red, false},
+        {"without WS_CLIPCHILDREN the parent paints over it, then it paints itself again", 0, {0, 150, 200, 200}, Red,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.description);
