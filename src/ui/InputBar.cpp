@@ -12,7 +12,6 @@
 #include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
 
-#include <map>
 
 namespace quillon {
 
@@ -24,19 +23,20 @@ using win::LRESULT;
 // The combo box's list drops this many rows.
 constexpr int DroppedRows = 6;
 
-// Which input bar a subclassed window belongs to. Controls keep their own state in their user
-// data, so the link lives here; the input bar removes its entries when it lets the windows go,
-// which is what keeps a message from reaching a deleted input bar.
-std::map<HWND, InputBar*>& Owners()
+// The input bar that subclassed a window is kept in the window's user data (the edit control and
+// the menu bar leave it to the program); it is cleared when the input bar lets the window go, which
+// is what keeps a message from reaching a deleted input bar.
+InputBar* OwnerOf(HWND hwnd) { return reinterpret_cast<InputBar*>(win::GetWindowLongPtr(hwnd, win::GWLP_USERDATA)); }
+
+void SetOwner(HWND hwnd, InputBar* owner)
 {
-    static std::map<HWND, InputBar*> owners;
-    return owners;
+    win::SetWindowLongPtr(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(owner));
 }
 
-InputBar* OwnerOf(HWND hwnd)
+void ForgetOwner(HWND hwnd, const InputBar* owner)
 {
-    auto found = Owners().find(hwnd);
-    return found == Owners().end() ? nullptr : found->second;
+    if (hwnd && win::IsWindow(hwnd) && OwnerOf(hwnd) == owner)
+        SetOwner(hwnd, nullptr);
 }
 
 win::WNDPROC Subclass(HWND hwnd, win::WNDPROC procedure)
@@ -61,8 +61,8 @@ void InputBar::Unsubclass()
         Subclass(edit, editProc);
     if (menuBar && menuBarProc && win::IsWindow(menuBar))
         Subclass(menuBar, menuBarProc);
-    Owners().erase(edit);
-    Owners().erase(menuBar);
+    ForgetOwner(edit, this);
+    ForgetOwner(menuBar, this);
     edit = nullptr;
     menuBar = nullptr;
     editProc = nullptr;
@@ -80,7 +80,7 @@ win::HRESULT InputBar::Create(HWND bar, HWND mainWindow, win::UINT command)
     win::SetWindowLong(menuBar, win::GWL_EXSTYLE,
                        static_cast<win::LONG>(exStyle & ~(win::WS_EX_NOACTIVATE | win::WS_EX_TOOLWINDOW)));
     win::HRESULT result = CreateComboBox();
-    Owners()[menuBar] = this;
+    SetOwner(menuBar, this);
     menuBarProc = Subclass(menuBar, &MenuBarProcStub);
     return result;
 }
@@ -117,7 +117,7 @@ win::HRESULT InputBar::CreateComboBox()
     if (!edit)
         return 0;
     win::SendMessage(edit, win::EM_LIMITTEXT, MaxInputLength, 0);
-    Owners()[edit] = this;
+    SetOwner(edit, this);
     editProc = Subclass(edit, &EditProcStub);
     return 0;
 }
@@ -205,7 +205,7 @@ LRESULT InputBar::EditProc(win::UINT message, win::WPARAM wParam, win::LPARAM lP
         break;
     case win::WM_NCDESTROY:
         // The field goes before the input bar does: nothing of it is left to restore.
-        Owners().erase(hwnd);
+        SetOwner(hwnd, nullptr);
         edit = nullptr;
         editProc = nullptr;
         comboBox = nullptr;
@@ -253,7 +253,7 @@ LRESULT InputBar::MenuBarProc(win::UINT message, win::WPARAM wParam, win::LPARAM
         win::PostMessage(mainWnd, message, wParam, lParam);
         return 0;
     case win::WM_NCDESTROY:
-        Owners().erase(hwnd);
+        SetOwner(hwnd, nullptr);
         menuBar = nullptr;
         menuBarProc = nullptr;
         break;
