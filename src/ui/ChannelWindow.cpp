@@ -8,6 +8,7 @@
 #include "platform/base/Trace.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/Gesture.h"
+#include "platform/user/controls/ControlSupport.h"
 #include "platform/user/menu/MenuResource.h"
 
 namespace quillon {
@@ -17,14 +18,6 @@ namespace {
 bool IsTrimmed(char16_t c, std::u16string_view modeSymbols)
 {
     return modeSymbols.find(c) != std::u16string_view::npos || WordDelimiters.find(c) != std::u16string_view::npos;
-}
-
-int ScreenDpiX()
-{
-    win::HDC dc = win::GetDC(nullptr);
-    int dpi = win::GetDeviceCaps(dc, win::LOGPIXELSX);
-    win::ReleaseDC(nullptr, dc);
-    return dpi;
 }
 
 std::u16string Concat(std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
@@ -76,7 +69,7 @@ win::LRESULT ChannelWindow::OnCreate()
     return 0;
 }
 
-int ChannelWindow::NickListWidth() const { return (ScreenDpiX() * 80 + 48) / 96; }
+int ChannelWindow::NickListWidth() const { return (win::controls::ScreenDpi() * 80 + 48) / 96; }
 
 void ChannelWindow::OnSize()
 {

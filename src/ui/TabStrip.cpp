@@ -7,6 +7,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Paint.h"
 #include "platform/user/Window.h"
+#include "platform/user/controls/ControlSupport.h"
 
 #include <algorithm>
 
@@ -25,28 +26,6 @@ constexpr int TopLineThickness = 1;
 constexpr const char16_t* HeightSample = u"oishii!";
 constexpr win::COLORREF Black = 0x000000;
 
-int ScreenResolution(int index)
-{
-    HDC dc = win::GetDC(nullptr);
-    int dpi = win::GetDeviceCaps(dc, index);
-    win::ReleaseDC(nullptr, dc);
-    return dpi;
-}
-
-// The screen's resolution does not change while the program runs, so it is read once.
-int ScaleX(int value)
-{
-    static const int dpi = ScreenResolution(win::LOGPIXELSX);
-    return (value * dpi + 48) / 96;
-}
-
-int ScaleY(int value)
-{
-    static const int dpi = ScreenResolution(win::LOGPIXELSY);
-    return (value * dpi + 48) / 96;
-}
-
-POINT PointFrom(win::LPARAM lParam) { return POINT{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)}; }
 
 // One line of text in `font`, measured on the window's context (the screen's while it has none).
 RECT MeasureLine(win::HWND hwnd, win::HFONT font, std::u16string_view text)
@@ -94,10 +73,10 @@ win::LRESULT TabStrip::WindowProc(win::UINT message, win::WPARAM wParam, win::LP
         // Painting is opaque through a memory bitmap.
         return 1;
     case win::WM_LBUTTONDOWN:
-        OnLButtonDown(PointFrom(lParam));
+        OnLButtonDown(win::controls::PointFromLParam(lParam));
         return 0;
     case win::WM_LBUTTONUP:
-        OnLButtonUp(PointFrom(lParam));
+        OnLButtonUp(win::controls::PointFromLParam(lParam));
         return 0;
     case win::WM_CAPTURECHANGED:
         OnCaptureChanged();
@@ -224,16 +203,16 @@ void TabStrip::SetFont(win::HFONT newFont, bool repaint)
 int TabStrip::GetHeight()
 {
     RECT line = MeasureLine(hwnd, font, HeightSample);
-    return (line.bottom - line.top) + ScaleY(TabPadding);
+    return (line.bottom - line.top) + win::controls::ScaleToScreen(TabPadding);
 }
 
 int TabStrip::MeasureTab(std::u16string_view text)
 {
     RECT line = MeasureLine(hwnd, font, text);
-    return (line.right - line.left) + 2 * ScaleX(TabPadding);
+    return (line.right - line.left) + 2 * win::controls::ScaleToScreen(TabPadding);
 }
 
-int TabStrip::ArrowWidth() const { return ScaleX(ArrowLength); }
+int TabStrip::ArrowWidth() const { return win::controls::ScaleToScreen(ArrowLength); }
 
 int TabStrip::TabsLeft() const { return leftArrow ? ArrowWidth() : 0; }
 
@@ -302,7 +281,7 @@ void TabStrip::OnPaint()
 void TabStrip::Paint(HDC dc, const RECT& client)
 {
     win::FillRect(dc, &client, win::GetSysColorBrush(win::COLOR_BTNFACE));
-    FillBlack(dc, RECT{0, 0, client.right, std::max(1, ScaleY(TopLineThickness))});
+    FillBlack(dc, RECT{0, 0, client.right, std::max(1, win::controls::ScaleToScreen(TopLineThickness))});
     int arrow = ArrowWidth();
     if (leftArrow) {
         RECT r{-1, 0, arrow, client.bottom + 1};
