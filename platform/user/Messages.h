@@ -236,6 +236,7 @@ constexpr WORD WA_CLICKACTIVE = 2;
 
 // WM_SIZE's wParam.
 constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
 
 // The wParam of mouse messages: buttons and keys held.
 constexpr WPARAM MK_LBUTTON = 0x0001;

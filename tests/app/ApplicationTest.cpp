@@ -1,4 +1,4 @@
-#include "src/core/Application.h"
+#include "src/app/Application.h"
 
 #include "tests/platform/user/PeerProcess.h"
 

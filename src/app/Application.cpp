@@ -1,0 +1,122 @@
+#include "src/app/Application.h"
+
+#include "src/core/ProductInfo.h"
+#include "src/resources/Resources.h"
+#include "src/ui/ChannelWindow.h"
+#include "src/ui/QueryWindow.h"
+#include "src/ui/StatusWindow.h"
+#include "src/ui/View.h"
+
+#include "platform/base/Trace.h"
+#include "platform/kernel/Time.h"
+#include "platform/net/Winsock.h"
+#include "platform/user/Window.h"
+#include "platform/user/controls/CommonControls.h"
+
+#include <cstdlib>
+
+namespace quillon {
+
+const char16_t* const ApplicationWindowClasses[6] = {MainWindowClassName,    SocketNotifyWindow::ClassName,
+                                                     StatusWindowClassName,  ChannelWindowClassName,
+                                                     QueryWindowClassName,   ViewClassName};
+
+win::HRESULT Application::Init(win::HINSTANCE instance)
+{
+    TRACE(u"Application(0x%08X)::Init()", this);
+    hInstance = instance;
+    win::InitCommonControls();
+    std::srand(win::GetTickCount());
+    RegisterResources();
+    win::HRESULT result = InitWindows();
+    if (win::FAILED(result))
+        return result;
+    win::WSADATA data{};
+    if (int error = win::WSAStartup(0x0101, &data); error != 0)
+        return win::HRESULT_FROM_WIN32(static_cast<win::DWORD>(error));
+    fWinsockStarted = true;
+    return win::S_OK;
+}
+
+win::HRESULT Application::InitWindows()
+{
+    for (const char16_t* name : ApplicationWindowClasses) {
+        if (win::HRESULT result = Window::RegisterClass(name); win::FAILED(result))
+            return result;
+    }
+    if (win::HRESULT result = MainWindow::Init(); win::FAILED(result))
+        return result;
+    if (win::HRESULT result = mainWindow.Create(); win::FAILED(result))
+        return result;
+    return notifyWindow.Create();
+}
+
+void Application::Wire()
+{
+    g_socketNotify = &notifyWindow;
+    transport.SetReader(&reader);
+    transport.SetNotify(&notifyWindow);
+    writer.SetTransport(&transport);
+    reader.SetNotifySink(&session);
+    session.SetWriter(&writer);
+    session.AddSink(&mainWindow);
+    identServer.SetEventNotify(&mainWindow);
+    identServer.SetSocketNotify(&notifyWindow);
+    mainWindow.SetSession(&session);
+    mainWindow.SetTransport(&transport);
+    mainWindow.SetIdentServer(&identServer);
+}
+
+int Application::Run()
+{
+    TRACE(u"Application(0x%08X)::Run()", this);
+    Wire();
+    win::SetForegroundWindow(mainWindow.GetHwnd());
+    return RunMessageLoop();
+}
+
+int Application::RunMessageLoop()
+{
+    TRACE(u"Application(0x%08X)::RunMessageLoop()", this);
+    win::MSG message{};
+    // What the exit code reads when the very first GetMessage fails.
+    message.wParam = static_cast<win::WPARAM>(static_cast<win::DWORD>(win::E_UNEXPECTED));
+    while (win::GetMessage(&message, nullptr, 0, 0) > 0) {
+        win::TranslateMessage(&message);
+        win::DispatchMessage(&message);
+    }
+    return win::HRESULT_FROM_WIN32(static_cast<long>(message.wParam));
+}
+
+void Application::UnInit()
+{
+    TRACE(u"Application(0x%08X)::UnInit()", this);
+    if (fWinsockStarted)
+        win::WSACleanup();
+    fWinsockStarted = false;
+    UnInitWindows();
+}
+
+void Application::UnInitWindows()
+{
+    if (win::IsWindow(mainWindow.GetHwnd()))
+        win::DestroyWindow(mainWindow.GetHwnd());
+    session.RemoveSink(&mainWindow);
+    MainWindow::UnInit();
+    for (const char16_t* name : {MainWindowClassName, SocketNotifyWindow::ClassName, ViewClassName,
+                                 StatusWindowClassName, ChannelWindowClassName, QueryWindowClassName})
+        Window::UnRegisterClass(name);
+}
+
+bool BringRunningInstanceToFront()
+{
+    TRACE(u"BringRunningInstanceToFront()");
+    win::HWND running = win::FindWindow(MainWindowClassName, std::u16string(ProductName).c_str());
+    if (!running || !win::IsWindow(running))
+        return false;
+    win::ShowWindow(running, win::SW_SHOWNORMAL);
+    win::SetForegroundWindow(running);
+    return true;
+}
+
+} // namespace quillon

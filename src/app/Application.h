@@ -1,0 +1,63 @@
+#pragma once
+// The application: owns the client's long-lived objects, wires them to one another, runs the
+// user-interface thread's message loop and takes everything down again. The entry point's
+// single-instance check lives beside it.
+
+#include "src/ident/IdentServer.h"
+#include "src/irc/Reader.h"
+#include "src/irc/Session.h"
+#include "src/irc/Writer.h"
+#include "src/mainwindow/MainWindow.h"
+#include "src/net/SocketNotifyWindow.h"
+#include "src/net/SocketTransport.h"
+
+#include "platform/base/Types.h"
+
+namespace quillon {
+
+class Application {
+public:
+    Application() = default;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Common controls, the random seed, the classes, the settings, the windows, then Winsock.
+    // A failure ends start-up: the caller skips Run but still calls UnInit.
+    win::HRESULT Init(win::HINSTANCE instance);
+    // Registers the classes and creates the main window and the notification window; stops at the
+    // first failure.
+    win::HRESULT InitWindows();
+    // Wires the objects, brings the main window to the front and runs the loop; its exit code.
+    int Run();
+    // Reads and dispatches messages until WM_QUIT or a failure. Returns the wParam of the last
+    // message read, a positive value turned into an HRESULT; E_UNEXPECTED when nothing was read.
+    int RunMessageLoop();
+    void UnInit();
+    void UnInitWindows();
+
+    MainWindow& GetMainWindow() { return mainWindow; }
+    Session& GetSession() { return session; }
+    SocketTransport& GetTransport() { return transport; }
+
+private:
+    void Wire();
+
+    win::HINSTANCE hInstance = nullptr;
+    bool fWinsockStarted = false;
+    MainWindow mainWindow;
+    SocketNotifyWindow notifyWindow;
+    SocketTransport transport;
+    Session session;
+    Writer writer;
+    Reader reader;
+    IdentServer identServer;
+};
+
+// The program's window classes, in the order they are registered.
+extern const char16_t* const ApplicationWindowClasses[6];
+
+// Looks for the main window of a running instance (of this process or another); when there is one,
+// shows it, brings it to the foreground and returns true.
+bool BringRunningInstanceToFront();
+
+} // namespace quillon

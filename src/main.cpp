@@ -1,0 +1,108 @@
+// The entry point: one running instance per user, the device screen in an SDL window (or on the
+// headless backend when QUILLON_BACKEND=headless, for tests), then the application's start, loop and
+// end.
+
+#include "src/app/Application.h"
+#include "src/core/ProductInfo.h"
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/shell/Shell.h"
+#include "platform/user/Screen.h"
+#include "platform/user/MessageQueue.h"
+#include "platform/user/Window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: quillon [--help] [--version]\n"
+    "\n"
+    "Quillon is an IRC client for small touch screens. It shows the device screen in a window of\n"
+    "its own: the mouse is the stylus (the right button a tap-and-hold), the keyboard the device's.\n"
+    "\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "  --quit-after MS   close the client after MS milliseconds (for scripts and tests)\n"
+    "\n"
+    "Environment: QUILLON_HOME (where the settings live), QUILLON_SCREEN=WxH and QUILLON_DPI=N (the\n"
+    "device screen, default 480x640 at 192 dots per inch), QUILLON_BACKEND=headless (no window).\n";
+
+int quitAfter = 0;
+
+void CloseMainWindow(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
+{
+    win::HWND running = win::FindWindow(quillon::MainWindowClassName, nullptr);
+    if (running)
+        win::PostMessage(running, win::WM_CLOSE, 0, 0);
+}
+
+int RunClient()
+{
+    // A second start only brings the first one to the front.
+    if (quillon::BringRunningInstanceToFront())
+        return 1;
+    int exitCode = 0;
+    {
+        quillon::Application application;
+        win::HRESULT result = application.Init(win::GetModuleHandle(nullptr));
+        if (quitAfter > 0)
+            win::SetTimer(nullptr, 0, static_cast<win::UINT>(quitAfter), CloseMainWindow);
+        exitCode = win::SUCCEEDED(result) ? application.Run() : static_cast<int>(result);
+        application.UnInit();
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::string version;
+            for (char16_t c : quillon::ProductVersionText)
+                version.push_back(static_cast<char>(c));
+            std::printf("%s\n", version.c_str());
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+            quitAfter = std::atoi(argv[++i]);
+            continue;
+        }
+        std::fprintf(stderr, "quillon: unknown argument %s\n\n%s", argv[i], Usage);
+        return 2;
+    }
+
+    const char* backendName = std::getenv("QUILLON_BACKEND");
+    bool headless = backendName && std::strcmp(backendName, "headless") == 0;
+    std::unique_ptr<win::sdl::SdlBackend> window;
+    if (headless) {
+        win::headless::Start(win::headless::Clock::Real);
+    } else {
+        std::string error;
+        window = win::sdl::SdlBackend::Create(error);
+        if (!window) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        win::screen::SetBackend(window.get());
+    }
+    win::shell::Start();
+    int exitCode = RunClient();
+    win::shell::Stop();
+    if (headless)
+        win::headless::Stop();
+    else
+        win::screen::SetBackend(nullptr);
+    return exitCode;
+}

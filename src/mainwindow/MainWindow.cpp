@@ -1,0 +1,531 @@
+#include "src/mainwindow/MainWindow.h"
+
+#include "src/core/ProductInfo.h"
+#include "src/resources/ResourceIds.h"
+#include "src/settings/DisplayResources.h"
+#include "src/settings/Options.h"
+#include "src/ui/ChannelWindow.h"
+#include "src/ui/QueryWindow.h"
+#include "src/ui/StatusWindow.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Trace.h"
+#include "platform/base/Utf16.h"
+#include "platform/net/Winsock.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/TaskBar.h"
+#include "platform/shell/MenuBar.h"
+#include "platform/shell/Sip.h"
+#include "platform/user/MessageQueue.h"
+#include "platform/user/Rect.h"
+#include "platform/user/dialog/MessageBox.h"
+#include "platform/user/menu/MenuResource.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace quillon {
+
+namespace {
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
+           });
+}
+
+void SettingsMessage(win::HWND owner, std::u16string_view format, win::HRESULT code)
+{
+    std::u16string text = win::Format(format, static_cast<win::DWORD>(code), ProductName);
+    win::MessageBox(owner, text.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+ServerAddressText ParseServerText(std::u16string_view text)
+{
+    ServerAddressText address;
+    std::size_t colon = text.find(u':');
+    if (colon == std::u16string_view::npos) {
+        address.host = text;
+        return address;
+    }
+    address.host = text.substr(0, colon);
+    // Digits up to the first other character, kept to 16 bits as the port field is.
+    std::uint32_t port = 0;
+    for (char16_t c : text.substr(colon + 1)) {
+        if (c < u'0' || c > u'9')
+            break;
+        port = (port * 10 + static_cast<std::uint32_t>(c - u'0')) & 0xFFFFFFu;
+    }
+    address.port = static_cast<std::uint16_t>(port);
+    return address;
+}
+
+MainWindow::MainWindow() { TRACE(u"MainWindow(0x%08X)::MainWindow()", this); }
+
+MainWindow::~MainWindow() { TRACE(u"MainWindow(0x%08X)::~MainWindow()", this); }
+
+win::HRESULT MainWindow::Init()
+{
+    TRACE(u"MainWindow::Init()");
+    win::HRESULT loaded = g_options.Load(win::HKEY_CURRENT_USER, SettingsKey);
+    if (win::FAILED(loaded))
+        SettingsMessage(nullptr, u"There was an error(0x%08X) loading %s settings from the registry.", loaded);
+    RebuildDisplayResources();
+    return Window::RegisterClass(TabStripClassName);
+}
+
+void MainWindow::UnInit()
+{
+    TRACE(u"MainWindow::UnInit()");
+    win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
+    if (win::FAILED(saved))
+        SettingsMessage(nullptr, u"There was an error(0x%08X) saving %s settings to the registry.", saved);
+    Window::UnRegisterClass(TabStripClassName);
+}
+
+win::HRESULT MainWindow::Create()
+{
+    TRACE(u"MainWindow(0x%08X)::Create()", this);
+    win::HRESULT result = Window::Create(nullptr, std::u16string(ProductName).c_str(), win::WS_VISIBLE, 0,
+                                         win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                                         win::CW_USEDEFAULT);
+    if (win::FAILED(result))
+        return result;
+    auto* status = new StatusWindow;
+    status->SetMainWindow(this);
+    status->SetTitle(u"Status");
+    if (win::FAILED(status->Create())) {
+        delete status;
+    } else {
+        defaultWindow = status;
+        AddWelcomeText();
+    }
+    Layout();
+    win::ShowWindow(hwnd, win::SW_SHOWNORMAL);
+    win::UpdateWindow(hwnd);
+    return win::S_OK;
+}
+
+win::LRESULT MainWindow::OnCreate()
+{
+    win::SHMENUBARINFO bar{sizeof(win::SHMENUBARINFO), hwnd, 0, IDR_MAIN_MENUBAR, nullptr, IDB_MENUBAR, 1, nullptr, 0};
+    if (win::SHCreateMenuBar(&bar)) {
+        menuBar = bar.hwndMB;
+        win::SendMessage(menuBar, win::TB_SETSTATE, DefaultActionCommand, win::MAKELPARAM(win::TBSTATE_ENABLED, 0));
+        inputBar.Create(menuBar, hwnd, DefaultActionCommand);
+    }
+    if (tabStrip.Create(hwnd, TabStripTitle, win::WS_CHILD | win::WS_VISIBLE, IDC_TABSTRIP, 0, 0, 240, 100) == 0)
+        tabStrip.SetFont(UIFont(), false);
+    serverMenu.Reset(win::LoadMenu(nullptr, win::MAKEINTRESOURCE(static_cast<win::WORD>(IDM_STATUS))));
+    win::SetTimer(hwnd, KeepAliveTimerId, KeepAliveInterval, nullptr);
+    return 0;
+}
+
+void MainWindow::OnDestroy()
+{
+    win::KillTimer(hwnd, KeepAliveTimerId);
+    serverMenu.Reset();
+    if (menuBar && win::IsWindow(menuBar))
+        win::DestroyWindow(menuBar);
+    menuBar = nullptr;
+    Window::OnDestroy();
+    win::PostQuitMessage(0);
+}
+
+win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    switch (message) {
+    case win::WM_CREATE:
+        return OnCreate();
+    case win::WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case win::WM_SIZE:
+        if (wParam != win::SIZE_MINIMIZED)
+            OnSize();
+        return 0;
+    case win::WM_ACTIVATE:
+        OnActivate(win::LOWORD(static_cast<win::DWORD>(wParam)));
+        return 0;
+    case win::WM_SETTINGCHANGE:
+        if (wParam == win::SPI_SETSIPINFO)
+            Layout();
+        return 0;
+    case win::WM_COMMAND:
+        OnCommand(win::LOWORD(static_cast<win::DWORD>(wParam)));
+        return 0;
+    case win::WM_INITMENUPOPUP:
+        OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+        return 0;
+    case win::WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const win::NMHDR*>(lParam));
+    case win::WM_HELP:
+        ShowHelp();
+        return 0;
+    case win::WM_TIMER:
+        if (wParam == KeepAliveTimerId)
+            OnKeepAlive();
+        return 0;
+    case WM_SWITCH_TAB:
+        OnSwitchTab(wParam);
+        return 0;
+    case win::WM_CLOSE:
+        OnClose();
+        return 0;
+    default:
+        return win::DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+// The hosted windows' services.
+
+void MainWindow::AddWindowTab(TabOwner& window)
+{
+    tabStrip.AddTab(window.GetText(), window.GetHwnd(), &window);
+    windows.push_back(&window);
+    lastClientRect = win::RECT{};
+    OnSize();
+}
+
+void MainWindow::RemoveWindowTab(TabOwner& window)
+{
+    tabStrip.RemoveTab(tabStrip.FindTab(&window));
+    std::erase(windows, &window);
+}
+
+void MainWindow::SetWindowTabTitle(TabOwner& window, std::u16string_view title)
+{
+    tabStrip.SetTabText(tabStrip.FindTab(&window), title, true);
+}
+
+void MainWindow::SetWindowTabColor(TabOwner& window, std::int32_t level)
+{
+    if (level < 0 || level >= static_cast<std::int32_t>(g_options.TabColors.size()))
+        return;
+    tabStrip.SetTabColor(tabStrip.FindTab(&window), g_options.TabColors[static_cast<std::size_t>(level)], true);
+}
+
+void MainWindow::OpenQuery(std::u16string_view nick)
+{
+    if (!IsChannelName(nick) && !FindWindowByName(nick))
+        CreateQueryWindow(nick);
+}
+
+void MainWindow::CloseQuery(std::u16string_view nick)
+{
+    if (DisplayWindow* window = FindWindowByName(nick))
+        window->Close();
+}
+
+DisplayWindow* MainWindow::FindWindowByName(std::u16string_view name) const
+{
+    for (TabOwner* owner : windows) {
+        WindowKind kind = owner->GetKind();
+        if (kind != WindowKind::Query && kind != WindowKind::Channel)
+            continue;
+        auto* window = dynamic_cast<DisplayWindow*>(owner);
+        if (window && SameName(window->GetTarget(), name))
+            return window;
+    }
+    return nullptr;
+}
+
+void MainWindow::CreateChannelWindow(std::u16string_view name)
+{
+    // The session has made its record of the channel on the own JOIN before this runs.
+    if (!session || !session->FindChannel(name))
+        return;
+    auto* channel = new ChannelWindow;
+    channel->SetMainWindow(this);
+    channel->SetChannel(name);
+    if (win::FAILED(channel->Create()))
+        delete channel;
+}
+
+void MainWindow::CreateQueryWindow(std::u16string_view name)
+{
+    auto* query = new QueryWindow;
+    query->SetMainWindow(this);
+    query->SetUser(name);
+    if (win::FAILED(query->Create()))
+        delete query;
+}
+
+// Routing.
+
+void MainWindow::OnEvent(NetworkEvent& event)
+{
+    if (event.fIncoming == 1) {
+        switch (event.idEvent) {
+        case RplWelcome:
+            OnRplWelcome(event);
+            break;
+        case RplUserHost:
+            OnRplUserHost(event);
+            break;
+        case CmdNick:
+            OnNick(event);
+            break;
+        case CmdJoin:
+            OnJoin(event);
+            break;
+        case CmdQuit:
+            OnQuit(event);
+            break;
+        case CmdPrivmsg:
+        case CtcpAction:
+            OpenQueryForMessage(event);
+            break;
+        default:
+            break;
+        }
+    }
+    if (event.idEvent == StatusConnected || event.idEvent == StatusDisconnected)
+        OnConnectStateChange(event);
+    std::u16string_view target = GetEventTarget(event);
+    TargetWindow* window = target.empty() ? nullptr : FindWindowByName(target);
+    if (!window)
+        window = defaultWindow;
+    if (window)
+        window->OnEvent(event);
+}
+
+void MainWindow::OpenQueryForMessage(const NetworkEvent& event)
+{
+    if (!session || !session->IsMe(event.Param(0)))
+        return;
+    std::u16string_view sender = NickFromPrefix(event.strPrefix);
+    if (!IsChannelName(sender) && !FindWindowByName(sender))
+        CreateQueryWindow(sender);
+}
+
+void MainWindow::OnJoin(const NetworkEvent& event)
+{
+    if (session && session->IsMe(NickFromPrefix(event.strPrefix)) && !FindWindowByName(event.Param(0)))
+        CreateChannelWindow(event.Param(0));
+}
+
+void MainWindow::OnNick(const NetworkEvent& event)
+{
+    std::u16string oldNick(NickFromPrefix(event.strPrefix));
+    const std::u16string& newNick = event.Param(0);
+    if (DisplayWindow* window = FindWindowByName(oldNick); window && !FindWindowByName(newNick)) {
+        if (auto* query = dynamic_cast<QueryWindow*>(window))
+            query->SetUser(newNick);
+    }
+    DispatchToChannelsWithUser(const_cast<NetworkEvent&>(event), oldNick);
+}
+
+void MainWindow::OnQuit(const NetworkEvent& event)
+{
+    std::u16string nick(NickFromPrefix(event.strPrefix));
+    if (!session || !session->IsMe(nick))
+        DispatchToChannelsWithUser(const_cast<NetworkEvent&>(event), nick);
+}
+
+void MainWindow::DispatchToChannels(NetworkEvent& event)
+{
+    // A window may close itself while it handles the event.
+    for (TabOwner* owner : std::vector<TabOwner*>(windows)) {
+        if (std::find(windows.begin(), windows.end(), owner) == windows.end())
+            continue;
+        if (auto* channel = dynamic_cast<ChannelWindow*>(owner))
+            channel->OnEvent(event);
+    }
+}
+
+void MainWindow::DispatchToChannelsWithUser(NetworkEvent& event, std::u16string_view nick)
+{
+    for (TabOwner* owner : std::vector<TabOwner*>(windows)) {
+        if (std::find(windows.begin(), windows.end(), owner) == windows.end())
+            continue;
+        auto* channel = dynamic_cast<ChannelWindow*>(owner);
+        if (channel && channel->FindNick(nick) >= 0)
+            channel->OnEvent(event);
+    }
+}
+
+void MainWindow::OnConnectStateChange(const NetworkEvent& event)
+{
+    bool connected = event.idEvent == StatusConnected;
+    if (connected == fConnected)
+        return;
+    fConnected = connected;
+    DispatchToChannels(const_cast<NetworkEvent&>(event));
+    if (!connected) {
+        if (identServer)
+            identServer->Stop();
+        return;
+    }
+    if (!session)
+        return;
+    if (const HostEntry* host = g_options.CurrentHost(); host && !host->Pass.empty())
+        session->Pass(host->Pass);
+    session->User(g_options.IdentUser, g_options.RealName);
+    session->Nick(g_options.NickName);
+    if (transport)
+        SetLocalAddress(transport->GetLocalAddress());
+}
+
+void MainWindow::OnRplWelcome(const NetworkEvent& event)
+{
+    if (!session)
+        return;
+    session->Userhost(event.Param(0));
+    for (std::size_t i = 0; i < g_options.favourites.Count(); ++i) {
+        const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
+        if (favourite && favourite->AutoJoinOnConnect)
+            session->Join(favourite->Name, favourite->Key);
+    }
+}
+
+void MainWindow::OnRplUserHost(const NetworkEvent& event)
+{
+    // "nick=+user@host": a dotted address after the "@" of the own entry is the server's view of us.
+    std::u16string_view reply = event.Param(1);
+    std::size_t equals = reply.find(u'=');
+    if (equals == std::u16string_view::npos || !session || !session->IsMe(reply.substr(0, equals)))
+        return;
+    std::size_t at = reply.find(u'@');
+    if (at == std::u16string_view::npos)
+        return;
+    std::string host = win::Utf16ToUtf8(reply.substr(at + 1));
+    std::uint32_t address = win::inet_addr(host.c_str());
+    if (address == win::INADDR_NONE)
+        return;
+    win::in_addr parsed{};
+    parsed.s_addr = address;
+    SetServerAddress(win::Utf8ToUtf16(win::inet_ntoa(parsed)));
+}
+
+// Connection.
+
+void MainWindow::StartIdentServer()
+{
+    if (identServer && !identServer->IsRunning())
+        identServer->Start(g_options.IdentPort, g_options.IdentUser);
+}
+
+void MainWindow::Connect()
+{
+    TRACE(u"MainWindow(0x%08X)::Connect()", this);
+    if (fConnected)
+        return;
+    const HostEntry* host = g_options.CurrentHost();
+    if (!host) {
+        win::MessageBox(hwnd, u"There are no hosts configured to connect to.\r\nAdd a host under IRC > Options.",
+                        std::u16string(ProductName).c_str(), win::MB_OK);
+        return;
+    }
+    if (g_options.IdentEnable)
+        StartIdentServer();
+    // One transport never runs two attempts at once: a pending one is given up first.
+    if (transport) {
+        if (transport->IsOpen())
+            transport->Close();
+        transport->Connect(host->Host, host->Port);
+    }
+}
+
+void MainWindow::Disconnect()
+{
+    TRACE(u"MainWindow(0x%08X)::Disconnect()", this);
+    if (fConnected && session)
+        session->Quit(g_options.QuitMsg);
+    if (transport)
+        transport->Close();
+}
+
+void MainWindow::OnKeepAlive()
+{
+    if (fConnected && session && win::GetTickCount() - session->LastActivity() > KeepAliveIdle)
+        session->Ping();
+}
+
+void MainWindow::OnClose()
+{
+    // The server sees the connection drop: no QUIT is sent.
+    if (identServer)
+        identServer->Stop();
+    if (IsTransportOpen())
+        transport->Close();
+    win::DestroyWindow(hwnd);
+}
+
+// Layout and activation.
+
+void MainWindow::Layout()
+{
+    win::SHFullScreen(hwnd, g_options.FullScreen ? win::SHFS_HIDETASKBAR : win::SHFS_SHOWTASKBAR);
+    win::SIPINFO sip{};
+    sip.cbSize = sizeof(sip);
+    win::SipGetInfo(&sip);
+    int top = g_options.FullScreen ? 0 : sip.rcVisibleDesktop.top;
+    int bottom = sip.rcVisibleDesktop.bottom;
+    if (!(sip.fdwFlags & win::SIPF_ON) && menuBar) {
+        win::RECT bar{};
+        win::GetWindowRect(menuBar, &bar);
+        bottom -= bar.bottom - bar.top;
+    }
+    win::MoveWindow(hwnd, sip.rcVisibleDesktop.left, top, sip.rcVisibleDesktop.right - sip.rcVisibleDesktop.left,
+                    bottom - top, win::FALSE);
+}
+
+void MainWindow::OnSize()
+{
+    win::RECT client{};
+    win::GetClientRect(hwnd, &client);
+    if (win::EqualRect(&client, &lastClientRect))
+        return;
+    int stripHeight = tabStrip.GetHwnd() ? tabStrip.GetHeight() : 0;
+    if (tabStrip.GetHwnd())
+        win::MoveWindow(tabStrip.GetHwnd(), 0, client.bottom - stripHeight, client.right, stripHeight, win::TRUE);
+    for (TabOwner* window : windows)
+        win::MoveWindow(window->GetHwnd(), 0, 0, client.right, client.bottom - stripHeight, win::TRUE);
+    lastClientRect = client;
+}
+
+void MainWindow::Relayout()
+{
+    win::SetWindowPos(hwnd, win::HWND_BOTTOM, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_HIDEWINDOW);
+    win::SetWindowPos(hwnd, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_SHOWWINDOW);
+    lastClientRect = win::RECT{};
+    Layout();
+    OnSize();
+    for (TabOwner* window : windows)
+        window->Refresh();
+}
+
+void MainWindow::OnActivate(win::WORD state)
+{
+    if (state == win::WA_INACTIVE)
+        return;
+    inputBar.RestoreSip();
+    Layout();
+    if (state == win::WA_ACTIVE && inputBar.GetEdit())
+        win::SetFocus(inputBar.GetEdit());
+}
+
+void MainWindow::OnSwitchTab(win::WPARAM direction)
+{
+    std::optional<int> selected = tabStrip.GetSelected();
+    if (!selected)
+        return;
+    int next = *selected + (direction ? 1 : -1);
+    if (next < 0 || next >= tabStrip.GetTabCount())
+        return;
+    tabStrip.SetSelectedIndex(next);
+    tabStrip.Select();
+    win::InvalidateRect(tabStrip.GetHwnd(), nullptr, win::FALSE);
+}
+
+TabOwner* MainWindow::SelectedWindow() const
+{
+    std::optional<int> selected = tabStrip.GetSelected();
+    return selected ? tabStrip.GetTabOwner(*selected) : nullptr;
+}
+
+} // namespace quillon

@@ -1,0 +1,154 @@
+#pragma once
+// The frame of the client: hosts the conversation windows with their tabs, routes every event of
+// the session and the ident server to the window it concerns, registers with the server and joins
+// the favourites on the welcome, keeps the connection alive, interprets the typed input and its
+// slash commands, and carries the menu bar with the IRC menu. User-interface thread only.
+
+#include "src/core/EventSink.h"
+#include "src/dcc/DCCHandler.h"
+#include "src/ident/IdentServer.h"
+#include "src/irc/Session.h"
+#include "src/net/Transport.h"
+#include "src/ui/InputBar.h"
+#include "src/ui/MainWindowServices.h"
+#include "src/ui/TabStrip.h"
+#include "src/ui/TargetWindow.h"
+#include "src/ui/Window.h"
+
+#include "platform/user/menu/OwnedMenu.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+class DisplayWindow;
+
+constexpr const char16_t* MainWindowClassName = u"QuillonWindow";
+constexpr win::UINT_PTR KeepAliveTimerId = 1;
+constexpr win::UINT KeepAliveInterval = 10000;
+// Silence after which a keep-alive PING goes out.
+constexpr win::DWORD KeepAliveIdle = 30000;
+// Where the settings live.
+constexpr const char16_t* SettingsKey = u"Software\\Brightwell\\Quillon";
+
+// "host[:port]": the port after the first ":" as a decimal number kept to 16 bits (0 when it is no
+// number), 6667 without a colon.
+struct ServerAddressText {
+    std::u16string host;
+    std::uint16_t port = 6667;
+};
+ServerAddressText ParseServerText(std::u16string_view text);
+
+class MainWindow : public Window, public MainWindowServices, public EventSink {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // Loads the settings (a message box on failure; start-up goes on), builds the display
+    // resources and registers the tab strip's class, whose result is returned.
+    static win::HRESULT Init();
+    // Saves the settings (a message box on failure) and unregisters the tab strip's class.
+    static void UnInit();
+
+    // The top-level window with its status window and welcome text, laid out and shown.
+    win::HRESULT Create();
+    using Window::Create;
+
+    void SetSession(Session* value) { session = value; }
+    void SetTransport(Transport* value) { transport = value; }
+    void SetIdentServer(IdentServer* value) { identServer = value; }
+    void SetDCCHandler(DCCHandler* value) { dccHandler = value; }
+
+    const char16_t* GetWindowClassName() override { return MainWindowClassName; }
+    win::HWND GetHwnd() const override { return Window::GetHwnd(); }
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
+
+    // The services of the hosted windows.
+    void AddWindowTab(TabOwner& window) override;
+    void RemoveWindowTab(TabOwner& window) override;
+    void SetWindowTabTitle(TabOwner& window, std::u16string_view title) override;
+    void SetWindowTabColor(TabOwner& window, std::int32_t level) override;
+    void SetWindowTabMenu(win::HMENU menu) override { tabMenu = menu; }
+    void SetCurrentTarget(std::u16string_view name) override { currentTarget = name; }
+    std::u16string GetCurrentTarget() const override { return currentTarget; }
+    std::u16string GetInput() override { return inputBar.GetInput(); }
+    void ClearInput() override { inputBar.ClearInput(); }
+    void InsertInput(std::u16string_view text) override { inputBar.InsertInput(text); }
+    void OpenQuery(std::u16string_view nick) override;
+    void CloseQuery(std::u16string_view nick) override;
+    Session* GetSession() const override { return session; }
+    DCCHandler* GetDCCHandler() const override { return dccHandler; }
+
+    // Every event of the session and the ident server.
+    void OnEvent(NetworkEvent& event) override;
+
+    void Connect();
+    void Disconnect();
+    bool IsConnected() const { return fConnected; }
+    // The first query or channel window whose target is `name` without regard to case.
+    DisplayWindow* FindWindowByName(std::u16string_view name) const;
+    const std::vector<TabOwner*>& Windows() const { return windows; }
+    TargetWindow* GetDefaultWindow() const { return defaultWindow; }
+    TabStrip& GetTabStrip() { return tabStrip; }
+    InputBar& GetInputBar() { return inputBar; }
+    win::HWND GetMenuBar() const { return menuBar; }
+
+    // Reads the input line; a slash command is carried out (or sent raw) and the line cleared.
+    // False when the line is no slash command.
+    bool ProcessSlashCommand();
+
+private:
+    win::LRESULT OnCreate();
+    void OnDestroy() override;
+    void OnCommand(win::UINT command);
+    void OnSendInput();
+    void OnInitMenuPopup(win::HMENU popup);
+    win::LRESULT OnNotify(const win::NMHDR& header);
+    void OnSize();
+    void OnActivate(win::WORD state);
+    void OnClose();
+    void OnKeepAlive();
+    void OnSwitchTab(win::WPARAM direction);
+    void Layout();
+    // Hides and shows the window again, lays it out and refreshes every window's look.
+    void Relayout();
+    void ShowHelp();
+    void AddWelcomeText();
+
+    void OnRplWelcome(const NetworkEvent& event);
+    void OnRplUserHost(const NetworkEvent& event);
+    void OnNick(const NetworkEvent& event);
+    void OnJoin(const NetworkEvent& event);
+    void OnQuit(const NetworkEvent& event);
+    void OpenQueryForMessage(const NetworkEvent& event);
+    void OnConnectStateChange(const NetworkEvent& event);
+    void DispatchToChannels(NetworkEvent& event);
+    void DispatchToChannelsWithUser(NetworkEvent& event, std::u16string_view nick);
+    void CreateChannelWindow(std::u16string_view name);
+    void CreateQueryWindow(std::u16string_view name);
+    TabOwner* SelectedWindow() const;
+    bool IsTransportOpen() const { return transport && transport->IsOpen(); }
+    void StartIdentServer();
+
+    // The slash commands; `arguments` is everything after the command word.
+    void RunServerCommand(std::u16string_view arguments);
+
+    InputBar inputBar;
+    TabStrip tabStrip;
+    bool fConnected = false;
+    std::vector<TabOwner*> windows;
+    TargetWindow* defaultWindow = nullptr;
+    Transport* transport = nullptr;
+    Session* session = nullptr;
+    IdentServer* identServer = nullptr;
+    DCCHandler* dccHandler = nullptr;
+    win::HMENU tabMenu = nullptr;
+    win::OwnedMenu serverMenu;
+    win::RECT lastClientRect{};
+    win::HWND menuBar = nullptr;
+    std::u16string currentTarget;
+};
+
+} // namespace quillon
