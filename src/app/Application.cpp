@@ -51,7 +51,7 @@ win::HRESULT Application::InitWindows()
     return notifyWindow.Create();
 }
 
-void Application::Wire()
+void Application::Start()
 {
     g_socketNotify = &notifyWindow;
     transport.SetReader(&reader);
@@ -65,13 +65,13 @@ void Application::Wire()
     mainWindow.SetSession(&session);
     mainWindow.SetTransport(&transport);
     mainWindow.SetIdentServer(&identServer);
+    win::SetForegroundWindow(mainWindow.GetHwnd());
 }
 
 int Application::Run()
 {
     TRACE(u"Application(0x%08X)::Run()", this);
-    Wire();
-    win::SetForegroundWindow(mainWindow.GetHwnd());
+    Start();
     return RunMessageLoop();
 }
 
@@ -102,6 +102,10 @@ void Application::UnInitWindows()
     if (win::IsWindow(mainWindow.GetHwnd()))
         win::DestroyWindow(mainWindow.GetHwnd());
     session.RemoveSink(&mainWindow);
+    // Gone before its class is unregistered: a class with a window left cannot be, and a start
+    // after this one in the same process would find it still there.
+    if (win::IsWindow(notifyWindow.GetHwnd()))
+        win::DestroyWindow(notifyWindow.GetHwnd());
     MainWindow::UnInit();
     for (const char16_t* name : {MainWindowClassName, SocketNotifyWindow::ClassName, ViewClassName,
                                  StatusWindowClassName, ChannelWindowClassName, QueryWindowClassName})

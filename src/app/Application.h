@@ -27,8 +27,10 @@ public:
     // Registers the classes and creates the main window and the notification window; stops at the
     // first failure.
     win::HRESULT InitWindows();
-    // Wires the objects, brings the main window to the front and runs the loop; its exit code.
+    // Start, then the loop; its exit code.
     int Run();
+    // Wires the objects to one another and brings the main window to the front.
+    void Start();
     // Reads and dispatches messages until WM_QUIT or a failure. Returns the wParam of the last
     // message read, a positive value turned into an HRESULT; E_UNEXPECTED when nothing was read.
     int RunMessageLoop();
@@ -40,7 +42,6 @@ public:
     SocketTransport& GetTransport() { return transport; }
 
 private:
-    void Wire();
 
     win::HINSTANCE hInstance = nullptr;
     bool fWinsockStarted = false;

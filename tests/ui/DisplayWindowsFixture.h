@@ -19,7 +19,7 @@
 #include "src/ui/QueryWindow.h"
 #include "src/ui/StatusWindow.h"
 #include "src/ui/TabStrip.h"
-#include "tests/platform/menu/MenuScript.h"
+#include "tests/platform/menu/MenuDriver.h"
 
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -42,6 +42,11 @@
 #include <vector>
 
 namespace quillon::windows_test {
+
+using menu_test::Choose;
+using menu_test::Dismiss;
+using menu_test::MenuDriver;
+using menu_test::OfferedMenu;
 
 constexpr const char16_t* HostClass = u"DisplayWindowsHost";
 
@@ -82,12 +87,6 @@ public:
     void Send(std::u16string_view nick) override { sends.emplace_back(nick); }
     std::vector<std::u16string> chats;
     std::vector<std::u16string> sends;
-};
-
-// What a menu offered when it opened: its commands and which were checked.
-struct OfferedMenu {
-    std::vector<win::UINT> commands;
-    std::vector<win::UINT> checked;
 };
 
 class Host : public MainWindowServices, public EventSink {
@@ -250,60 +249,6 @@ inline win::LRESULT HostProcedure(win::HWND hwnd, win::UINT message, win::WPARAM
     return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Runs the menus a window opens: records what each offered and plays the script's steps.
-struct MenuDriver {
-    menu_test::MenuScript script;
-    std::vector<OfferedMenu> offered;
-    std::map<win::HWND, win::WNDPROC> previous;
-    win::HMENU open = nullptr;
-};
-inline MenuDriver* driver = nullptr;
-
-inline win::LRESULT DrivenWindowProcedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
-{
-    win::WNDPROC original = driver->previous.at(hwnd);
-    if (message == win::WM_ENTERIDLE) {
-        driver->script.OnEnterIdle(lParam);
-        return 0;
-    }
-    if (message == win::WM_INITMENUPOPUP) {
-        auto menu = reinterpret_cast<win::HMENU>(wParam);
-        driver->open = menu;
-        OfferedMenu offer;
-        for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
-            win::UINT id = win::GetMenuItemID(menu, i);
-            if (id == 0 || id == static_cast<win::UINT>(-1))
-                continue;
-            offer.commands.push_back(id);
-            if (win::GetMenuState(menu, id, win::MF_BYCOMMAND) & win::MF_CHECKED)
-                offer.checked.push_back(id);
-        }
-        driver->offered.push_back(offer);
-    }
-    if (message == win::WM_NCDESTROY) {
-        win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(original));
-        driver->previous.erase(hwnd);
-    }
-    return win::CallWindowProc(original, hwnd, message, wParam, lParam);
-}
-
-// Taps the item of the open menu that carries `command`.
-inline menu_test::Step Choose(win::UINT command)
-{
-    return [command](win::HWND popup) {
-        int count = win::GetMenuItemCount(driver->open);
-        for (int i = 0; i < count; ++i) {
-            if (win::GetMenuItemID(driver->open, i) == command) {
-                menu_test::TapItem(i)(popup);
-                return;
-            }
-        }
-        ADD_FAILURE() << "the menu offers no command " << command;
-        win::EndMenu();
-    };
-}
-inline menu_test::Step Dismiss() { return menu_test::Keys({win::VK_ESCAPE}); }
-
 inline void SaveArtifact(const char* name)
 {
     const std::filesystem::path artifacts = QUILLON_ARTIFACTS_DIR;
@@ -335,7 +280,6 @@ protected:
         win::RegisterClass(&windowClass);
         theHost = std::make_unique<Host>();
         host = theHost.get();
-        driver = &menus;
         host->hwnd = win::CreateWindowEx(0, HostClass, u"Quillon", win::WS_VISIBLE | win::WS_CLIPCHILDREN, 0, 52, 480,
                                          536, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(host->hwnd);
@@ -359,11 +303,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto& [hwnd, original] : menus.previous) {
-            if (win::IsWindow(hwnd))
-                win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(original));
-        }
-        driver = nullptr;
+        menu_test::ReleaseMenus(menus);
         if (win::IsWindow(host->hwnd))
             win::DestroyWindow(host->hwnd);
         if (win::IsWindow(host->menuBar))
@@ -382,12 +322,7 @@ protected:
     // The next menus `window` opens run these steps.
     void DriveMenus(DisplayWindow& window, std::vector<menu_test::Step> steps)
     {
-        win::HWND hwnd = window.GetHwnd();
-        if (!menus.previous.contains(hwnd))
-            menus.previous[hwnd] = reinterpret_cast<win::WNDPROC>(
-                win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&DrivenWindowProcedure)));
-        menus.script.steps.assign(steps.begin(), steps.end());
-        menus.script.leftOpen = false;
+        menu_test::DriveMenusOf(menus, window.GetHwnd(), std::move(steps));
     }
 
     // Where `word` stands in the view's text on the screen (searched from the bottom row up).
