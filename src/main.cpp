@@ -6,6 +6,7 @@
 #include "src/core/ProductInfo.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Utf16.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/user/Screen.h"
@@ -16,16 +17,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quillon [--help] [--version]\n"
+    "Usage: quillon [--server HOST[:PORT]] [--nick NAME] [--join CHANNEL]... [--help] [--version]\n"
     "\n"
     "Quillon is an IRC client for small touch screens. It shows the device screen in a window of\n"
     "its own: the mouse is the stylus (the right button a tap-and-hold), the keyboard the device's.\n"
     "\n"
+    "  --server HOST[:PORT]   connect to this server at start (port 6667 unless given), for this run\n"
+    "                         only: the saved settings stay as they are\n"
+    "  --nick NAME            the nickname to use on that server\n"
+    "  --join CHANNEL         join this channel once connected (may be given more than once)\n"
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "  --quit-after MS   close the client after MS milliseconds (for scripts and tests)\n"
@@ -34,6 +40,14 @@ constexpr const char* Usage =
     "device screen, default 480x640 at 192 dots per inch), QUILLON_BACKEND=headless (no window).\n";
 
 int quitAfter = 0;
+std::optional<quillon::StartConnection> startConnection;
+
+quillon::StartConnection& Start()
+{
+    if (!startConnection)
+        startConnection.emplace();
+    return *startConnection;
+}
 
 void CloseMainWindow(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
 {
@@ -50,6 +64,8 @@ int RunClient()
     int exitCode = 0;
     {
         quillon::Application application;
+        if (startConnection)
+            application.SetStartConnection(*startConnection);
         win::HRESULT result = application.Init(win::GetModuleHandle(nullptr));
         if (quitAfter > 0)
             win::SetTimer(nullptr, 0, static_cast<win::UINT>(quitAfter), CloseMainWindow);
@@ -75,14 +91,37 @@ int main(int argc, char** argv)
             std::printf("%s\n", version.c_str());
             return 0;
         }
-        if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+        bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--server") == 0 && hasValue) {
+            quillon::ServerAddressText address = quillon::ParseServerText(win::Utf8ToUtf16(argv[++i]));
+            if (address.host.empty() || address.port == 0) {
+                std::fprintf(stderr, "quillon: --server wants HOST or HOST:PORT\n");
+                return 2;
+            }
+            Start().host = address.host;
+            Start().port = address.port;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--nick") == 0 && hasValue) {
+            Start().nick = win::Utf8ToUtf16(argv[++i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--join") == 0 && hasValue) {
+            Start().channels.push_back(win::Utf8ToUtf16(argv[++i]));
+            continue;
+        }
+        if (std::strcmp(argv[i], "--quit-after") == 0 && hasValue) {
             quitAfter = std::atoi(argv[++i]);
             continue;
         }
-        std::fprintf(stderr, "quillon: unknown argument %s\n\n%s", argv[i], Usage);
+        std::fprintf(stderr, "quillon: unknown argument or missing value %s\n\n%s", argv[i], Usage);
         return 2;
     }
 
+    if (startConnection && startConnection->host.empty()) {
+        std::fprintf(stderr, "quillon: --nick and --join need --server\n");
+        return 2;
+    }
     const char* backendName = std::getenv("QUILLON_BACKEND");
     bool headless = backendName && std::strcmp(backendName, "headless") == 0;
     std::unique_ptr<win::sdl::SdlBackend> window;

@@ -28,6 +28,8 @@ win::HRESULT Application::Init(win::HINSTANCE instance)
     win::InitCommonControls();
     std::srand(win::GetTickCount());
     RegisterResources();
+    if (startConnection)
+        mainWindow.SetStartConnection(*startConnection);
     win::HRESULT result = InitWindows();
     if (win::FAILED(result))
         return result;
@@ -66,6 +68,8 @@ void Application::Start()
     mainWindow.SetTransport(&transport);
     mainWindow.SetIdentServer(&identServer);
     win::SetForegroundWindow(mainWindow.GetHwnd());
+    if (startConnection)
+        mainWindow.Connect();
 }
 
 int Application::Run()

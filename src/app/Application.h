@@ -13,6 +13,8 @@
 
 #include "platform/base/Types.h"
 
+#include <optional>
+
 namespace quillon {
 
 class Application {
@@ -27,9 +29,12 @@ public:
     // Registers the classes and creates the main window and the notification window; stops at the
     // first failure.
     win::HRESULT InitWindows();
+    // A server named on the command line, connected to at Start; before Init.
+    void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
     // Start, then the loop; its exit code.
     int Run();
-    // Wires the objects to one another and brings the main window to the front.
+    // Wires the objects to one another, brings the main window to the front and connects to the
+    // command line's server, if there is one.
     void Start();
     // Reads and dispatches messages until WM_QUIT or a failure. Returns the wParam of the last
     // message read, a positive value turned into an HRESULT; E_UNEXPECTED when nothing was read.
@@ -52,6 +57,7 @@ private:
     Writer writer;
     Reader reader;
     IdentServer identServer;
+    std::optional<StartConnection> startConnection;
 };
 
 // The program's window classes, in the order they are registered.

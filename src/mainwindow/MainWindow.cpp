@@ -362,10 +362,12 @@ void MainWindow::OnConnectStateChange(const NetworkEvent& event)
     }
     if (!session)
         return;
-    if (const HostEntry* host = g_options.CurrentHost(); host && !host->Pass.empty())
+    const HostEntry* host = startConnection ? nullptr : g_options.CurrentHost();
+    if (host && !host->Pass.empty())
         session->Pass(host->Pass);
     session->User(g_options.IdentUser, g_options.RealName);
-    session->Nick(g_options.NickName);
+    bool ownNick = startConnection && !startConnection->nick.empty();
+    session->Nick(ownNick ? startConnection->nick : g_options.NickName);
     if (transport)
         SetLocalAddress(transport->GetLocalAddress());
 }
@@ -379,6 +381,10 @@ void MainWindow::OnRplWelcome(const NetworkEvent& event)
         const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
         if (favourite && favourite->AutoJoinOnConnect)
             session->Join(favourite->Name, favourite->Key);
+    }
+    if (startConnection) {
+        for (const std::u16string& channel : startConnection->channels)
+            session->Join(channel, {});
     }
 }
 
@@ -415,19 +421,22 @@ void MainWindow::Connect()
     if (fConnected)
         return;
     const HostEntry* host = g_options.CurrentHost();
-    if (!host) {
+    if (!host && !startConnection) {
         win::MessageBox(hwnd, u"There are no hosts configured to connect to.\r\nAdd a host under IRC > Options.",
                         std::u16string(ProductName).c_str(), win::MB_OK);
         return;
     }
     if (g_options.IdentEnable)
         StartIdentServer();
+    if (!transport)
+        return;
     // One transport never runs two attempts at once: a pending one is given up first.
-    if (transport) {
-        if (transport->IsOpen())
-            transport->Close();
+    if (transport->IsOpen())
+        transport->Close();
+    if (startConnection)
+        transport->Connect(startConnection->host, startConnection->port);
+    else
         transport->Connect(host->Host, host->Port);
-    }
 }
 
 void MainWindow::Disconnect()

@@ -17,6 +17,7 @@
 
 #include "platform/user/menu/OwnedMenu.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,17 @@ struct ServerAddressText {
     std::uint16_t port = 6667;
 };
 ServerAddressText ParseServerText(std::u16string_view text);
+
+// A server named on the command line: used instead of the settings' current host for this run
+// (until /server names another), without changing the stored settings.
+struct StartConnection {
+    std::u16string host;
+    std::uint16_t port = 6667;
+    // Empty: the NickName setting.
+    std::u16string nick;
+    // Joined on the welcome, after the favourites.
+    std::vector<std::u16string> channels;
+};
 
 class MainWindow : public Window, public MainWindowServices, public EventSink {
 public:
@@ -84,6 +96,8 @@ public:
     // Every event of the session and the ident server.
     void OnEvent(NetworkEvent& event) override;
 
+    // The server to use instead of the settings' current host.
+    void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
     void Connect();
     void Disconnect();
     bool IsConnected() const { return fConnected; }
@@ -149,6 +163,7 @@ private:
     win::RECT lastClientRect{};
     win::HWND menuBar = nullptr;
     std::u16string currentTarget;
+    std::optional<StartConnection> startConnection;
 };
 
 } // namespace quillon

@@ -45,6 +45,10 @@ std::u16string Joined(std::initializer_list<std::u16string_view> parts)
 void MainWindow::AddWelcomeText()
 {
     defaultWindow->AddLine(Joined({u"Welcome to ", ProductVersionText}));
+    if (startConnection) {
+        defaultWindow->AddLine(Joined({u"Connecting to ", startConnection->host, u"..."}));
+        return;
+    }
     if (g_options.CurrentHost()) {
         defaultWindow->AddLine(u"Tap the IRC menu below, and choose Connect to go online.");
         return;
@@ -265,6 +269,8 @@ void MainWindow::RunServerCommand(std::u16string_view arguments)
 {
     ServerAddressText address = ParseServerText(InputWord(arguments, 0));
     g_options.SetServer(address.host, address.port, InputWord(arguments, 1));
+    // From now on the settings name the server.
+    startConnection.reset();
     if (fConnected)
         Disconnect();
     Connect();
