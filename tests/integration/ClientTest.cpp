@@ -247,5 +247,179 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     SaveArtifact("client_status_welcome.png");
 }
 
+// The client against a raw server of the test's own: every line the client sends is seen, and the
+// server's lines are written by the test.
+class RawServerClientTest : public ClientTest {
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        g_options.SetServer(u"127.0.0.1", peer.Port(), u"");
+        g_options.NickName = u"me";
+        ChooseFromIrcMenu(ID_IRC_CONNECT);
+        ASSERT_TRUE(peer.AcceptClient());
+        ASSERT_TRUE(Lines(2).size() == 2);
+        ServerSays(":srv 001 me :Welcome");
+        ASSERT_EQ(Lines(1), std::vector<std::string>{"USERHOST :me"});
+    }
+
+    void ServerSays(const std::string& line)
+    {
+        peer.Send(line + "\r\n");
+        // The next lines the client reacts with arrive after it has handled this one; a PING marks
+        // the end of what this line caused.
+        peer.Send("PING :mark\r\n");
+        std::vector<std::string> seen;
+        PumpUntil([&] {
+            pending += peer.Receive(4096, std::chrono::milliseconds(10));
+            return pending.find("PONG") != std::string::npos;
+        });
+        std::size_t pong = pending.find("PONG");
+        std::size_t end = pending.find("\r\n", pong);
+        if (pong != std::string::npos && end != std::string::npos)
+            pending.erase(pong, end + 2 - pong);
+        headless::PumpUntilIdle();
+    }
+
+    // The next `count` lines the client sent (fewer when they did not come).
+    std::vector<std::string> Lines(std::size_t count)
+    {
+        std::vector<std::string> lines;
+        PumpUntil([&] {
+            pending += peer.Receive(4096, std::chrono::milliseconds(10));
+            return static_cast<std::size_t>(std::count(pending.begin(), pending.end(), '\n')) >= count;
+        });
+        for (std::size_t end; lines.size() < count && (end = pending.find("\r\n")) != std::string::npos;) {
+            lines.push_back(pending.substr(0, end));
+            pending.erase(0, end + 2);
+        }
+        return lines;
+    }
+
+    // What the IRC menu shows when it opens: the Connect item's text and whether the Server
+    // sub-menu at its top is enabled.
+    std::pair<std::u16string, bool> IrcMenuLooks()
+    {
+        std::pair<std::u16string, bool> looks;
+        RECT button{};
+        SendMessage(Main().GetMenuBar(), TB_GETRECT, ID_MENUBAR_IRC, reinterpret_cast<LPARAM>(&button));
+        POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        ClientToScreen(Main().GetMenuBar(), &at);
+        menu_test::DriveMenusOf(menus, Main().GetHwnd(), {[&](HWND popup) {
+                                    HMENU menu = menus.open;
+                                    char16_t text[64] = {};
+                                    GetMenuString(menu, ID_IRC_CONNECT, text, 64, MF_BYCOMMAND);
+                                    looks.first = text;
+                                    looks.second = !(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+                                    menu_test::Keys({VK_ESCAPE})(popup);
+                                }});
+        headless::Tap(at.x, at.y);
+        return looks;
+    }
+
+    LoopbackPeer peer;
+    std::string pending;
+};
+
+TEST_F(RawServerClientTest, EventsReachTheirWindows)
+{
+    ServerSays(":bob!b@h NOTICE me :who are you?");
+    EXPECT_EQ(Main().FindWindowByName(u"bob"), nullptr) << "a notice opens no query";
+    EXPECT_NE(LastLine(*dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow())).find(u"who are you?"),
+              std::u16string::npos);
+
+    ServerSays(":bob!b@h PRIVMSG me :hello");
+    ServerSays(":bob!b@h PRIVMSG me :again");
+    ASSERT_TRUE(Main().FindWindowByName(u"bob"));
+    EXPECT_EQ(Main().Windows().size(), 2u);
+    EXPECT_NE(LastLine(*Main().FindWindowByName(u"bob")).find(u"again"), std::u16string::npos);
+
+    ServerSays(":carol!c@h JOIN #elsewhere");
+    EXPECT_EQ(Main().FindWindowByName(u"#elsewhere"), nullptr) << "only the own join opens a channel";
+    ServerSays(":me!u@h JOIN #c");
+    ServerSays(":srv 353 me = #c :me @bob carol");
+    ServerSays(":srv 366 me #c :End");
+    ChannelWindow* channel = Channel(u"#c");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->GetNickList().GetCount(), 3);
+
+    // bob's query follows his new nickname, unless one for the new name exists already.
+    ServerSays(":bob!b@h NICK robert");
+    EXPECT_TRUE(Main().FindWindowByName(u"robert"));
+    EXPECT_EQ(Main().FindWindowByName(u"bob"), nullptr);
+    EXPECT_GE(channel->FindNick(u"robert"), 0);
+    ServerSays(":dave!d@h PRIVMSG me :hi");
+    ServerSays(":robert!b@h NICK dave");
+    EXPECT_TRUE(Main().FindWindowByName(u"robert")) << "dave's query exists: robert's keeps its name";
+
+    // A QUIT is shown in the channels that list the user, and in the status window.
+    ServerSays(":carol!c@h QUIT :bye now");
+    EXPECT_NE(LastLine(*channel).find(u"bye now"), std::u16string::npos);
+    EXPECT_NE(LastLine(*dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow())).find(u"bye now"),
+              std::u16string::npos);
+    EXPECT_EQ(channel->FindNick(u"carol"), -1);
+}
+
+TEST_F(RawServerClientTest, UserhostReplyWithADottedAddressSetsTheServerAddress)
+{
+    SetServerAddress(u"");
+    ServerSays(":srv 302 me :me=+u@host.example.org");
+    EXPECT_EQ(ServerAddress(), u"");
+    ServerSays(":srv 302 me :other=+u@10.9.8.7");
+    EXPECT_EQ(ServerAddress(), u"");
+    ServerSays(":srv 302 me :me=+u@10.1.2.3");
+    EXPECT_EQ(ServerAddress(), u"10.1.2.3");
+}
+
+TEST_F(RawServerClientTest, TheIrcMenuFollowsTheConnection)
+{
+    EXPECT_EQ(IrcMenuLooks(), (std::pair<std::u16string, bool>{u"Dis&connect", true}));
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(peer.WaitForClientClose());
+    ASSERT_TRUE(PumpUntil([&] { return !Main().IsConnected(); }));
+    EXPECT_EQ(IrcMenuLooks(), (std::pair<std::u16string, bool>{u"&Connect", false}));
+}
+
+TEST_F(RawServerClientTest, ServerMenuCommandsAreCarriedOutByTheStatusWindow)
+{
+    ServerSays(":me!u@h JOIN #c");
+    ChannelWindow* channel = Channel(u"#c");
+    ASSERT_TRUE(channel);
+    Main().GetTabStrip().SetSelectedIndex(1);
+    Main().GetTabStrip().Select();
+    headless::PumpUntilIdle();
+    ASSERT_TRUE(channel->IsActive());
+    SetWindowText(Main().GetInputBar().GetEdit(), u"bob");
+    // IRC, then Server, then Whois: the status window's command, whatever window is shown.
+    RECT button{};
+    SendMessage(Main().GetMenuBar(), TB_GETRECT, ID_MENUBAR_IRC, reinterpret_cast<LPARAM>(&button));
+    POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(Main().GetMenuBar(), &at);
+    menu_test::DriveMenusOf(menus, Main().GetHwnd(), {menu_test::TapItem(0), menu_test::Choose(ID_STATUS_WHOIS)});
+    headless::Tap(at.x, at.y);
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"WHOIS :bob"});
+}
+
+TEST_F(RawServerClientTest, ServerCommandStoresTheHostAndConnectsThere)
+{
+    LoopbackPeer other;
+    const std::string port = std::to_string(other.Port());
+    std::u16string command = u"/server 127.0.0.1:";
+    command.append(port.begin(), port.end());
+    command.append(u" pw");
+    Say(command);
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"QUIT :" + std::string("Quillon (https://quillon.example.org/)")});
+    ASSERT_TRUE(other.AcceptClient());
+    ASSERT_TRUE(g_options.CurrentHost());
+    EXPECT_EQ(g_options.CurrentHost()->Port, other.Port());
+    EXPECT_EQ(g_options.CurrentHost()->Pass, u"pw");
+    std::string registration = other.Receive(4096, std::chrono::milliseconds(200));
+    PumpUntil([&] {
+        registration += other.Receive(4096, std::chrono::milliseconds(10));
+        return registration.find("NICK") != std::string::npos;
+    });
+    EXPECT_TRUE(registration.starts_with("PASS pw\r\n")) << registration;
+}
+
 } // namespace
 } // namespace quillon::testing
