@@ -93,6 +93,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_KEYDOWN:
+        // F1 asks for help: the window, then each parent in turn, may answer WM_HELP.
+        if (wParam == VK_F1)
+            SendMessage(hwnd, WM_HELP, 0, 0);
+        return 0;
+    case WM_HELP:
+        if (HWND parent = GetParent(hwnd); parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
+            return SendMessage(parent, WM_HELP, wParam, lParam);
+        return 0;
     default:
         return 0;
     }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace quillon::testing {
@@ -245,6 +246,29 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(app->GetTransport().IsOpen());
     SaveArtifact("client_status_welcome.png");
+}
+
+TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
+{
+    test::TempDirectory folder;
+    const std::string opened = folder.File("opened");
+    const std::string opener = folder.File("opener.sh");
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > " << opened << ".part && mv " << opened << ".part " << opened << "\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    test::ScopedEnvironment useOpener("QUILLON_OPENER", opener.c_str());
+    SetFocus(Main().GetInputBar().GetEdit());
+    headless::PressKey(VK_F1);
+    headless::PumpUntilIdle();
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(opened); }));
+    std::ifstream in(opened);
+    std::string address((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(address.starts_with("file://")) << address;
+    EXPECT_TRUE(address.ends_with("/Quillon.htm#Main_Contents")) << address;
+    std::string file = address.substr(7, address.find('#') - 7);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
 // The client against a raw server of the test's own: every line the client sends is seen, and the

@@ -537,6 +537,9 @@ LRESULT OnKeyDown(EditState& s, UINT key)
         if (shift)
             return OnPaste(s);
         return control ? OnCopy(s) : 0;
+    case VK_F1:
+        // Help is the window manager's: it reaches the parents as WM_HELP.
+        return DefWindowProc(s.hwnd, WM_KEYDOWN, key, 0);
     default: return control ? OnControlKey(s, key) : 0;
     }
 }

@@ -1,0 +1,249 @@
+// The real client (its application, main window, channel window and view on the headless screen)
+// against a loopback server that welcomes it, lets it join #bench, then sends a flood of channel
+// messages from varied nicknames (40 to 200 characters) and a PING; the time runs from the first
+// line of the flood until the client's PONG. Also the time from the client's start until its
+// registration lines reach the server.
+//   client_flood [lines, default 100000] [rounds, default 5]
+
+#include "src/app/Application.h"
+#include "src/settings/Options.h"
+#include "src/ui/ChannelWindow.h"
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/shell/Shell.h"
+#include "platform/user/MessageQueue.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> FloodLines(long count)
+{
+    static const char* const words[] = {"the", "build", "handheld", "works", "text", "view", "now", "and",
+                                        "wrapping", "is", "right", "anyone", "tried", "yes", "channel", "server",
+                                        "\x02" "bold\x02", "\x03" "4red\x03", "ok", "faster"};
+    std::mt19937 random(11);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        std::size_t length = 40 + random() % 161;
+        std::string text;
+        while (text.size() < length) {
+            text += words[random() % 20];
+            text += ' ';
+        }
+        text.resize(length);
+        std::string nick = "nick" + std::to_string(i % 97);
+        lines.push_back(":" + nick + "!user@host" + std::to_string(i % 13) + ".example.org PRIVMSG #bench :" + text +
+                        "\r\n");
+    }
+    return lines;
+}
+
+// The server's side, on a thread of its own.
+class FloodServer {
+public:
+    FloodServer(const std::vector<std::string>& flood) : flood_(flood)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FloodServer()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (client_ >= 0)
+            ::close(client_);
+        ::close(listener_);
+    }
+    unsigned short Port() const { return port_; }
+
+    std::atomic<bool> joined{false};
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    Clock::time_point registered;
+    Clock::time_point floodStart;
+    Clock::time_point floodEnd;
+    win::HWND wake = nullptr;
+
+private:
+    bool ReadUntil(const std::string& text)
+    {
+        char chunk[4096];
+        while (received_.find(text) == std::string::npos) {
+            ssize_t got = ::recv(client_, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                return false;
+            received_.append(chunk, static_cast<std::size_t>(got));
+        }
+        received_.erase(0, received_.find(text) + text.size());
+        return true;
+    }
+    void SendAll(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = ::send(client_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    void Serve()
+    {
+        client_ = ::accept(listener_, nullptr, nullptr);
+        if (!ReadUntil("NICK bench\r\n"))
+            return;
+        registered = Clock::now();
+        SendAll(":srv 001 bench :Welcome\r\n");
+        if (!ReadUntil("JOIN"))
+            return;
+        SendAll(":bench!b@h JOIN :#bench\r\n:srv 353 bench = #bench :bench @alice bob\r\n"
+                ":srv 366 bench #bench :End\r\n");
+        joined = true;
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Whole lines in large writes, as a busy server sends them.
+        floodStart = Clock::now();
+        std::string batch;
+        for (const std::string& line : flood_) {
+            batch += line;
+            if (batch.size() > 60000) {
+                SendAll(batch);
+                batch.clear();
+            }
+        }
+        batch += "PING :flood-done\r\n";
+        SendAll(batch);
+        ReadUntil("PONG");
+        floodEnd = Clock::now();
+        done = true;
+        win::PostMessage(wake, win::WM_NULL, 0, 0);
+    }
+
+    const std::vector<std::string>& flood_;
+    int listener_ = -1;
+    int client_ = -1;
+    unsigned short port_ = 0;
+    std::string received_;
+    std::thread thread_;
+};
+
+struct Round {
+    double linesPerSecond;
+    double registrationMs;
+};
+
+Round RunRound(const std::vector<std::string>& flood, bool shown)
+{
+    FloodServer server(flood);
+    Clock::time_point start = Clock::now();
+    Round round{};
+    {
+        Application application;
+        application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {u"#bench"}});
+        if (win::FAILED(application.Init(nullptr))) {
+            std::fprintf(stderr, "the client did not start\n");
+            std::exit(1);
+        }
+        application.Start();
+        server.wake = application.GetMainWindow().GetHwnd();
+        MainWindow& main = application.GetMainWindow();
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!(server.joined && main.FindWindowByName(u"#bench")) && Clock::now() < deadline)
+            win::headless::PumpUntilIdle(std::chrono::milliseconds(50));
+        auto* channel = dynamic_cast<ChannelWindow*>(main.FindWindowByName(u"#bench"));
+        if (!channel) {
+            std::fprintf(stderr, "the client did not join\n");
+            std::exit(1);
+        }
+        if (shown) {
+            TabStrip& strip = main.GetTabStrip();
+            strip.SetSelectedIndex(strip.FindTab(channel));
+            strip.Select();
+        }
+        win::headless::PumpUntilIdle();
+        server.go = true;
+        win::MSG message;
+        while (!server.done && win::GetMessage(&message, nullptr, 0, 0) > 0) {
+            win::TranslateMessage(&message);
+            win::DispatchMessage(&message);
+        }
+        win::PostMessage(main.GetHwnd(), win::WM_CLOSE, 0, 0);
+        win::headless::PumpUntilIdle();
+        application.UnInit();
+    }
+    double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
+    round.linesPerSecond = static_cast<double>(flood.size()) / seconds;
+    round.registrationMs = std::chrono::duration<double, std::milli>(server.registered - start).count();
+    return round;
+}
+
+void Report(const char* what, std::vector<double> values, const char* unit)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.0f %s (min %.0f, max %.0f)\n", what, values[values.size() / 2], unit, values.front(),
+                values.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long lines = argc > 1 ? std::atol(argv[1]) : 100000;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-client-flood";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    setenv("QUILLON_HOME", home.c_str(), 1);
+    win::gdi::SetDeviceScreenForTesting(win::gdi::DeviceScreenInfo{480, 640, 192});
+    win::headless::Start(win::headless::Clock::Real);
+    win::shell::Start();
+
+    const std::vector<std::string> flood = FloodLines(lines);
+    for (bool shown : {false, true}) {
+        std::vector<double> rates;
+        std::vector<double> registrations;
+        for (int i = 0; i < rounds; ++i) {
+            Round round = RunRound(flood, shown);
+            rates.push_back(round.linesPerSecond);
+            registrations.push_back(round.registrationMs);
+        }
+        std::printf("%ld channel lines, channel %s, %d rounds\n", lines, shown ? "shown" : "in a background tab",
+                    rounds);
+        Report("  lines per second", rates, "");
+        Report("  start to registration sent", registrations, "ms");
+    }
+    win::shell::Stop();
+    win::headless::Stop();
+    std::filesystem::remove_all(home);
+    return 0;
+}
