@@ -445,5 +445,64 @@ TEST_F(RawServerClientTest, ServerCommandStoresTheHostAndConnectsThere)
     EXPECT_TRUE(registration.starts_with("PASS pw\r\n")) << registration;
 }
 
+TEST_F(RawServerClientTest, ScreenshotsOfTheMainScreens)
+{
+    ServerSays(":srv 375 me :- srv Message of the Day -");
+    ServerSays(":srv 372 me :- Be excellent to each other.");
+    ServerSays(":me!u@h JOIN #quillon");
+    ServerSays(":srv 332 me #quillon :Quillon: an IRC client for small touch screens");
+    ServerSays(":srv 353 me = #quillon :me @alice +bob carol dave erin");
+    ServerSays(":srv 366 me #quillon :End of /NAMES list.");
+    ServerSays(":alice!a@example.org PRIVMSG #quillon :morning everyone");
+    ServerSays(":bob!b@example.org PRIVMSG #quillon :morning alice! did the \x02new build\x02 land?");
+    ServerSays(":alice!a@example.org PRIVMSG #quillon :\x03" "3yes\x03, see https://ci.example.org/quillon/42");
+    ServerSays(":carol!c@example.org PRIVMSG #quillon :me: can you try it on the handheld?");
+    ServerSays(":erin!e@example.org PRIVMSG me :hi, a quick question about DCC");
+    ChannelWindow* channel = Channel(u"#quillon");
+    ASSERT_TRUE(channel);
+    SaveArtifact("client_status.png");
+
+    Main().GetTabStrip().SetSelectedIndex(Main().GetTabStrip().FindTab(channel));
+    Main().GetTabStrip().Select();
+    headless::PumpUntilIdle();
+    menu_test::DriveMenusOf(menus, channel->GetHwnd(), {menu_test::Choose(ID_CHANNEL_SHOWUSERLIST)});
+    channel->DoMenu(POINT{100, 500});
+    headless::PumpUntilIdle();
+    SaveArtifact("client_channel_members.png");
+
+    // The tab menu by a tap-and-hold on the tab, left open for the picture.
+    std::optional<RECT> tab = Main().GetTabStrip().GetTabRect(Main().GetTabStrip().FindTab(channel));
+    ASSERT_TRUE(tab);
+    POINT at{(tab->left + tab->right) / 2, (tab->top + tab->bottom) / 2};
+    ClientToScreen(Main().GetTabStrip().GetHwnd(), &at);
+    menu_test::DriveMenusOf(menus, channel->GetHwnd(), {[](HWND popup) {
+                                headless::PumpUntilIdle();
+                                SaveArtifact("client_tab_menu.png");
+                                menu_test::Keys({VK_ESCAPE})(popup);
+                            }});
+    headless::Hold(at.x, at.y);
+    EXPECT_FALSE(menus.script.leftOpen);
+
+    // The IRC menu with its Server sub-menu open.
+    RECT button{};
+    SendMessage(Main().GetMenuBar(), TB_GETRECT, ID_MENUBAR_IRC, reinterpret_cast<LPARAM>(&button));
+    POINT irc{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(Main().GetMenuBar(), &irc);
+    menu_test::DriveMenusOf(menus, Main().GetHwnd(), {menu_test::TapItem(0), [](HWND popup) {
+                                                          headless::PumpUntilIdle();
+                                                          SaveArtifact("client_irc_menu.png");
+                                                          menu_test::Keys({VK_ESCAPE, VK_ESCAPE})(popup);
+                                                      }});
+    headless::Tap(irc.x, irc.y);
+
+    DisplayWindow* query = Main().FindWindowByName(u"erin");
+    ASSERT_TRUE(query);
+    Main().GetTabStrip().SetSelectedIndex(Main().GetTabStrip().FindTab(query));
+    Main().GetTabStrip().Select();
+    Say(u"sure, ask away");
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"PRIVMSG erin :sure, ask away"});
+    SaveArtifact("client_query.png");
+}
+
 } // namespace
 } // namespace quillon::testing
