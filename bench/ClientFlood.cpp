@@ -158,6 +158,7 @@ private:
 };
 
 struct Round {
+    int presents;
     double linesPerSecond;
     double registrationMs;
 };
@@ -191,12 +192,14 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
             strip.Select();
         }
         win::headless::PumpUntilIdle();
+        int presentsBefore = win::headless::PresentCount();
         server.go = true;
         win::MSG message;
         while (!server.done && win::GetMessage(&message, nullptr, 0, 0) > 0) {
             win::TranslateMessage(&message);
             win::DispatchMessage(&message);
         }
+        round.presents = win::headless::PresentCount() - presentsBefore;
         win::PostMessage(main.GetHwnd(), win::WM_CLOSE, 0, 0);
         win::headless::PumpUntilIdle();
         application.UnInit();
@@ -236,6 +239,7 @@ int main(int argc, char** argv)
             Round round = RunRound(flood, shown);
             rates.push_back(round.linesPerSecond);
             registrations.push_back(round.registrationMs);
+            std::printf("  round: %.0f lines/s, %d screens presented\n", round.linesPerSecond, round.presents);
         }
         std::printf("%ld channel lines, channel %s, %d rounds\n", lines, shown ? "shown" : "in a background tab",
                     rounds);
