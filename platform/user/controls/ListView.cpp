@@ -729,10 +729,12 @@ void OnLButtonUp(State& s, POINT p)
     if (!s.pressing)
         return;
     s.pressing = false;
+    // Read before the capture goes: losing it ends the press and forgets the lift's selection.
+    bool selectOnLift = s.selectOnLift;
     if (GetCapture() == s.hwnd)
         ReleaseCapture();
     int item = s.pressItem;
-    if (s.selectOnLift && s.model.Valid(item))
+    if (selectOnLift && s.model.Valid(item))
         SelectOnly(s, item);
     s.selectOnLift = false;
     HWND hwnd = s.hwnd;

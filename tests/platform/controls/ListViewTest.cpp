@@ -515,7 +515,13 @@ TEST_F(ListViewTest, CtrlAndShiftTapsExtendMultipleSelection)
     };
     const Case cases[] = {
         {"multiple selection", 0,
-         {{1, 0, {1}}, {3, VK_CONTROL, {1, 3}}, {6, VK_SHIFT, {3, 4, 5, 6}}, {4, VK_CONTROL, {3, 5, 6}}, {2, 0, {2}}}},
+         {{1, 0, {1}},
+          {3, VK_CONTROL, {1, 3}},
+          {6, VK_SHIFT, {3, 4, 5, 6}},
+          {4, VK_CONTROL, {3, 5, 6}},
+          // A plain tap on one of several selected rows leaves only that one selected.
+          {5, 0, {5}},
+          {2, 0, {2}}}},
         {"single selection ignores the keys", LVS_SINGLESEL, {{1, 0, {1}}, {3, VK_CONTROL, {3}}, {6, VK_SHIFT, {6}}}},
     };
     for (const Case& c : cases) {
