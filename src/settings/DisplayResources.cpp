@@ -1,6 +1,7 @@
 #include "src/settings/DisplayResources.h"
 
 #include "src/settings/Options.h"
+#include "src/settings/ScalarSettings.h"
 
 #include "platform/base/Trace.h"
 #include "platform/gdi/DeviceContext.h"
@@ -47,7 +48,7 @@ int ScreenPixelsPerInchY()
 HFONT MakeFont(std::u16string_view face, int points)
 {
     win::LOGFONT logical{};
-    logical.lfHeight = -static_cast<int>(points * ScreenPixelsPerInchY() / 72.0 + 0.5);
+    logical.lfHeight = -static_cast<int>(static_cast<double>(points) * ScreenPixelsPerInchY() / 72.0 + 0.5);
     std::u16string_view name = face.substr(0, MaxFaceLength);
     std::copy(name.begin(), name.end(), logical.lfFaceName);
     return win::CreateFontIndirect(&logical);
@@ -90,7 +91,7 @@ void RebuildDisplayResources()
     TRACE(u"RebuildDisplayResources()");
     // The new objects are made before the old ones go, and windows holding the old font are handed
     // the new one first: no window is ever left with a deleted handle.
-    win::OwnedFont font(MakeFont(g_options.FontName, g_options.FontSize));
+    win::OwnedFont font(MakeFont(g_options.FontName, FontSizeSetting.Sane(g_options.FontSize)));
     HandOverFont(resources.displayFont.Get(), font.Get());
     resources.displayFont = std::move(font);
 

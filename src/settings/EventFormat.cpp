@@ -2,41 +2,26 @@
 
 namespace quillon {
 
-EventFormatList::EventFormatList(const EventFormatList& other)
+namespace {
+
+// Directions compare as flags: any non-zero fIncoming means received.
+auto SamePair(std::int32_t idEvent, std::int32_t fIncoming)
 {
-    entries_.reserve(other.entries_.size());
-    for (const auto& entry : other.entries_)
-        entries_.push_back(std::make_unique<EventFormat>(*entry));
+    return [idEvent, incoming = fIncoming != 0](const EventFormat& entry) {
+        return entry.idEvent == idEvent && (entry.fIncoming != 0) == incoming;
+    };
 }
 
-EventFormatList& EventFormatList::operator=(const EventFormatList& other)
+} // namespace
+
+EventFormat* EventFormatList::Find(std::int32_t idEvent, std::int32_t fIncoming)
 {
-    if (this != &other) {
-        EventFormatList copy(other);
-        entries_.swap(copy.entries_);
-    }
-    return *this;
+    return FindFirst(SamePair(idEvent, fIncoming));
 }
 
-EventFormat* EventFormatList::GetEntry(std::size_t index) const
+const EventFormat* EventFormatList::Find(std::int32_t idEvent, std::int32_t fIncoming) const
 {
-    return index < entries_.size() ? entries_[index].get() : nullptr;
-}
-
-EventFormat& EventFormatList::Append(const EventFormat& entry)
-{
-    entries_.push_back(std::make_unique<EventFormat>(entry));
-    return *entries_.back();
-}
-
-EventFormat* EventFormatList::Find(std::int32_t idEvent, std::int32_t fIncoming) const
-{
-    // Directions compare as flags: any non-zero fIncoming means received.
-    bool incoming = fIncoming != 0;
-    for (const auto& entry : entries_)
-        if (entry->idEvent == idEvent && (entry->fIncoming != 0) == incoming)
-            return entry.get();
-    return nullptr;
+    return FindFirst(SamePair(idEvent, fIncoming));
 }
 
 } // namespace quillon

@@ -1,11 +1,10 @@
 #pragma once
 // The display settings of one kind of event and the ordered list that holds them.
 
-#include <cstddef>
+#include "src/settings/OwningList.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace quillon {
 
@@ -20,31 +19,11 @@ struct EventFormat {
     bool operator==(const EventFormat&) const = default;
 };
 
-// Owns its entries; copies are deep. Like the other settings lists it hands out its entries for
-// editing even when const, as an owning pointer would.
-class EventFormatList {
+class EventFormatList : public OwningList<EventFormat> {
 public:
-    EventFormatList() = default;
-    EventFormatList(const EventFormatList& other);
-    EventFormatList& operator=(const EventFormatList& other);
-    EventFormatList(EventFormatList&&) noexcept = default;
-    EventFormatList& operator=(EventFormatList&&) noexcept = default;
-    ~EventFormatList() = default;
-
-    std::size_t Count() const { return entries_.size(); }
-    // Null when the index is out of range.
-    EventFormat* GetEntry(std::size_t index) const;
-
-    // Appends a copy at the end and returns it.
-    EventFormat& Append(const EventFormat& entry);
-
     // The first entry with exactly this pair, or null; no fallback.
-    EventFormat* Find(std::int32_t idEvent, std::int32_t fIncoming) const;
-
-    void Clear() { entries_.clear(); }
-
-private:
-    std::vector<std::unique_ptr<EventFormat>> entries_;
+    EventFormat* Find(std::int32_t idEvent, std::int32_t fIncoming);
+    const EventFormat* Find(std::int32_t idEvent, std::int32_t fIncoming) const;
 };
 
 } // namespace quillon

@@ -1,57 +1,25 @@
 #include "src/settings/FavouriteList.h"
 
-#include <algorithm>
-
 namespace quillon {
 
-FavouriteList::FavouriteList(const FavouriteList& other)
+FavouriteChannel* FavouriteList::FindFavourite(std::u16string_view name)
 {
-    entries_.reserve(other.entries_.size());
-    for (const auto& entry : other.entries_)
-        entries_.push_back(std::make_unique<FavouriteChannel>(*entry));
+    return FindFirst([name](const FavouriteChannel& entry) { return entry.Name == name; });
 }
 
-FavouriteList& FavouriteList::operator=(const FavouriteList& other)
+const FavouriteChannel* FavouriteList::FindFavourite(std::u16string_view name) const
 {
-    if (this != &other) {
-        FavouriteList copy(other);
-        entries_.swap(copy.entries_);
-    }
-    return *this;
-}
-
-FavouriteChannel* FavouriteList::GetEntry(std::size_t index) const
-{
-    return index < entries_.size() ? entries_[index].get() : nullptr;
-}
-
-FavouriteChannel* FavouriteList::FindFavourite(std::u16string_view name) const
-{
-    for (const auto& entry : entries_)
-        if (entry->Name == name)
-            return entry.get();
-    return nullptr;
+    return FindFirst([name](const FavouriteChannel& entry) { return entry.Name == name; });
 }
 
 FavouriteChannel& FavouriteList::AddFavourite(std::u16string_view name, std::u16string_view key, bool autoJoin)
 {
-    entries_.push_back(std::make_unique<FavouriteChannel>(
-        FavouriteChannel{std::u16string(name), std::u16string(key), autoJoin}));
-    return *entries_.back();
+    return Append(FavouriteChannel{std::u16string(name), std::u16string(key), autoJoin});
 }
 
 bool FavouriteList::RemoveFavourite(std::u16string_view name)
 {
     return Remove(FindFavourite(name));
-}
-
-bool FavouriteList::Remove(const FavouriteChannel* entry)
-{
-    auto it = std::find_if(entries_.begin(), entries_.end(), [entry](const auto& own) { return own.get() == entry; });
-    if (it == entries_.end())
-        return false;
-    entries_.erase(it);
-    return true;
 }
 
 } // namespace quillon

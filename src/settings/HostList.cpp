@@ -2,94 +2,85 @@
 
 #include "platform/base/Utf16.h"
 
-#include <algorithm>
 #include <cassert>
 #include <utility>
 
 namespace quillon {
 
-HostList::HostList(const HostList& other)
+HostList::HostList(const HostList& other) : Entries(other)
 {
-    entries_.reserve(other.entries_.size());
-    for (const auto& entry : other.entries_) {
-        entries_.push_back(std::make_unique<HostEntry>(*entry));
-        if (entry.get() == other.current_)
-            current_ = entries_.back().get();
-    }
+    if (const auto index = other.IndexOf(other.current_))
+        current_ = Entries::GetEntry(*index);
 }
 
 HostList& HostList::operator=(const HostList& other)
 {
     if (this != &other) {
         HostList copy(other);
-        entries_.swap(copy.entries_);
-        std::swap(current_, copy.current_);
+        *this = std::move(copy);
     }
     return *this;
 }
 
-// The entries keep their addresses when the vector moves; the source must forget its current one.
+// The entries keep their addresses when the list moves; the source must forget its current one.
 HostList::HostList(HostList&& other) noexcept
-    : entries_(std::move(other.entries_)), current_(std::exchange(other.current_, nullptr))
+    : Entries(std::move(other)), current_(std::exchange(other.current_, nullptr))
 {
-    other.entries_.clear();
 }
 
 HostList& HostList::operator=(HostList&& other) noexcept
 {
     if (this != &other) {
-        entries_ = std::move(other.entries_);
+        Entries::operator=(std::move(other));
         current_ = std::exchange(other.current_, nullptr);
-        other.entries_.clear();
     }
     return *this;
 }
 
-win::HRESULT HostList::GetEntry(std::size_t index, HostEntry*& entry) const
+win::HRESULT HostList::GetEntry(std::size_t index, HostEntry*& entry)
 {
-    if (index >= entries_.size()) {
-        entry = nullptr;
-        return win::E_INVALIDARG;
-    }
-    entry = entries_[index].get();
-    return win::S_OK;
+    entry = Entries::GetEntry(index);
+    return entry ? win::S_OK : win::E_INVALIDARG;
 }
 
-HostEntry* HostList::FindHost(std::u16string_view host) const
+win::HRESULT HostList::GetEntry(std::size_t index, const HostEntry*& entry) const
 {
-    for (const auto& entry : entries_)
-        if (win::EqualsNoCase(entry->Host, host))
-            return entry.get();
-    return nullptr;
+    entry = Entries::GetEntry(index);
+    return entry ? win::S_OK : win::E_INVALIDARG;
 }
 
-HostEntry& HostList::Append(const HostEntry& entry)
+HostEntry* HostList::FindHost(std::u16string_view host)
 {
-    entries_.push_back(std::make_unique<HostEntry>(entry));
-    return *entries_.back();
+    return FindFirst([host](const HostEntry& entry) { return win::EqualsNoCase(entry.Host, host); });
+}
+
+const HostEntry* HostList::FindHost(std::u16string_view host) const
+{
+    return FindFirst([host](const HostEntry& entry) { return win::EqualsNoCase(entry.Host, host); });
 }
 
 bool HostList::Remove(const HostEntry* entry)
 {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [entry](const auto& own) { return own.get() == entry; });
-    if (it == entries_.end())
+    // Compared before the removal: afterwards `entry` no longer points at anything.
+    const bool wasCurrent = entry && entry == current_;
+    if (!Entries::Remove(entry))
         return false;
-    if (current_ == entry)
+    if (wasCurrent)
         current_ = nullptr;
-    entries_.erase(it);
     return true;
 }
 
 void HostList::Clear()
 {
     current_ = nullptr;
-    entries_.clear();
+    Entries::Clear();
 }
 
-void HostList::SetCurrent(HostEntry* entry)
+void HostList::SetCurrent(const HostEntry* entry)
 {
-    assert(!entry || std::any_of(entries_.begin(), entries_.end(), [entry](const auto& own) { return own.get() == entry; }));
-    current_ = entry;
+    const auto index = IndexOf(entry);
+    assert(!entry || index);
+    current_ = index ? Entries::GetEntry(*index) : nullptr;
 }
 
 } // namespace quillon

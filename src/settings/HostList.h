@@ -1,14 +1,14 @@
 #pragma once
 // The known IRC servers and the one that Connect uses.
 
+#include "src/settings/OwningList.h"
+
 #include "platform/base/Types.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillon {
 
@@ -21,10 +21,12 @@ struct HostEntry {
     bool operator==(const HostEntry&) const = default;
 };
 
-// Owns its entries. The current entry is either absent or one of the list's own entries; copies are
-// deep and their current entry is the copy of the source's current one. Entries are handed out for
-// editing even when const.
-class HostList {
+// The current entry is either absent or one of the list's own entries; a copy's current entry is
+// the copy of the source's current one. The list is held privately so that no removal can bypass
+// the current reference.
+class HostList : private OwningList<HostEntry> {
+    using Entries = OwningList<HostEntry>;
+
 public:
     HostList() = default;
     HostList(const HostList& other);
@@ -33,24 +35,31 @@ public:
     HostList& operator=(HostList&& other) noexcept;
     ~HostList() = default;
 
-    std::size_t Count() const { return entries_.size(); }
-    // E_INVALIDARG (and a null entry) when the index is out of range.
-    win::HRESULT GetEntry(std::size_t index, HostEntry*& entry) const;
+    using Entries::Append;
+    using Entries::Count;
+    using Entries::GetEntry;
+    using Entries::IndexOf;
+
+    // The result form beside the shared one: E_INVALIDARG (and a null entry) when the index is out
+    // of range.
+    win::HRESULT GetEntry(std::size_t index, HostEntry*& entry);
+    win::HRESULT GetEntry(std::size_t index, const HostEntry*& entry) const;
+
     // The first entry whose Host equals `host` without regard to case, or null.
-    HostEntry* FindHost(std::u16string_view host) const;
-    // Appends a copy at the end and returns it.
-    HostEntry& Append(const HostEntry& entry);
+    HostEntry* FindHost(std::u16string_view host);
+    const HostEntry* FindHost(std::u16string_view host) const;
+
     // Deletes the entry and clears the current reference when it pointed there. False when the
     // entry is not one of this list's.
     bool Remove(const HostEntry* entry);
     void Clear();
 
-    HostEntry* Current() const { return current_; }
-    // `entry` must be null or one of this list's entries.
-    void SetCurrent(HostEntry* entry);
+    HostEntry* Current() { return current_; }
+    const HostEntry* Current() const { return current_; }
+    // `entry` must be null or one of this list's entries; any other leaves no current entry.
+    void SetCurrent(const HostEntry* entry);
 
 private:
-    std::vector<std::unique_ptr<HostEntry>> entries_;
     HostEntry* current_ = nullptr;
 };
 

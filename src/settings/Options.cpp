@@ -1,12 +1,13 @@
 #include "src/settings/Options.h"
 
 #include "src/core/NetworkEvent.h"
-#include "src/core/ProductInfo.h"
 #include "src/settings/EventDefaultTable.h"
+#include "src/settings/ScalarSettings.h"
 
 #include "platform/base/Trace.h"
 
 #include <utility>
+#include <variant>
 
 namespace quillon {
 
@@ -60,15 +61,10 @@ Options::~Options() = default;
 void Options::ApplyDefaults()
 {
     TRACE(u"Options(0x%08X)::ApplyDefaults()", this);
-    NickName = ProductName;
-    RealName = ProductName;
-    QuitMsg = std::u16string(ProductName) + u" (" + std::u16string(ProductWebAddress) + u")";
-    UTF8 = true;
+    for (const ScalarSetting& setting : ScalarSettings)
+        std::visit([this](const auto& row) { this->*row.member = row.defaultValue; }, setting);
     hosts.Clear();
     favourites.RemoveAll();
-    ChannelListMinUsers = 3;
-    FullScreen = false;
-    BackAlignTop = true;
     TabColors = DefaultTabColors;
     formats.Clear();
     for (const EventDefault& row : EventDefaultTable) {
@@ -80,23 +76,6 @@ void Options::ApplyDefaults()
         entry.Display = row.Display;
         formats.Append(entry);
     }
-    BackImage.clear();
-    StripAll = false;
-    StripIncoming = false;
-    ShowTimestamp = false;
-    IdentEnable = false;
-    IdentUser = u"quillon";
-    IdentPort = 113;
-    BackColor = 0xFFFFFF;
-    TextColor = 0x000000;
-    FontName = u"Tahoma";
-    FontSize = 8;
-    LocalAddressMethod = 0;
-    CustomAddress.clear();
-    DCCStartPort = 5000;
-    DCCEndPort = 5100;
-    IgnoreChat = false;
-    IgnoreSend = false;
     HiddenPhrase.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Every user setting of Quillon. Settings are named by their registry value names. A freshly
 // constructed Options holds empty texts, zero numbers, false flags, empty collections and the tab
-// colours; ApplyDefaults (and, through it, Load) supplies the defaults.
+// colours; ApplyDefaults (and, through it, Load) supplies the defaults. The scalar settings'
+// names, defaults and ranges are listed once, in ScalarSettings.h.
 
 #include "src/settings/EventFormat.h"
 #include "src/settings/FavouriteList.h"
@@ -28,8 +29,9 @@ public:
     void ApplyDefaults();
 
     // Reads every setting from the key `path` below `root` (creating the key tree when absent); a
-    // value that is absent or unreadable keeps its default. Fails only when the key cannot be opened,
-    // and even then leaves every default in place. Defined in OptionsPersistence.cpp.
+    // value that is absent or unreadable, or a number outside its range, keeps its default. Fails
+    // only when the key cannot be opened, and even then leaves every default in place. Defined in
+    // OptionsPersistence.cpp.
     win::HRESULT Load(win::HKEY root, std::u16string_view path);
     // Writes every setting to the same tree as one transaction (when the caller holds no other key
     // open): it fails when the key cannot be opened or the transaction cannot be committed, and then
@@ -44,7 +46,8 @@ public:
     // Finds the host (without regard to case) or appends it, sets its port and password and makes it
     // the current entry. An existing entry keeps its Host text.
     void SetServer(std::u16string_view host, std::uint16_t port, std::u16string_view pass);
-    HostEntry* CurrentHost() const { return hosts.Current(); }
+    HostEntry* CurrentHost() { return hosts.Current(); }
+    const HostEntry* CurrentHost() const { return hosts.Current(); }
 
     // The entry for an event, falling back to the catch-all rows when the exact pair has none. Null
     // only while the formats are not filled (before ApplyDefaults or Load).

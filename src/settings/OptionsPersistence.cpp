@@ -1,7 +1,7 @@
 // Options::Load and Options::Save: the settings in the registry, below one key per user.
 //
-//   <path>                  RealName, NickName, QuitMsg, BackImage, IdentUser, FontName,
-//                           CustomAddress (SZ); every other setting (DWORD)
+//   <path>                  the scalar settings of ScalarSettings.h by their names: texts as SZ,
+//                           flags and numbers as DWORD (16-bit ports zero-extended)
 //   <path>\Host             default value: the current host; one subkey per host with Port (DWORD)
 //                           and Pass (protected)
 //   <path>\Channels\<n>     one subkey per favourite by position: Name (SZ), Key (protected),
@@ -15,6 +15,7 @@
 #include "src/settings/Options.h"
 
 #include "src/settings/EventDefaultTable.h"
+#include "src/settings/ScalarSettings.h"
 
 #include "platform/base/Format.h"
 #include "platform/base/Trace.h"
@@ -26,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quillon {
@@ -144,23 +146,20 @@ void Read(HKEY key, const char16_t* name, bool& field)
         field = *number != 0;
 }
 
-void Read(HKEY key, const char16_t* name, std::int32_t& field)
-{
-    if (auto number = QueryNumber(key, name))
-        field = static_cast<std::int32_t>(*number);
-}
+// A stored DWORD as the setting's type. Ports keep their low 16 bits, as they always have been
+// read; a number outside its range then leaves the default.
+std::int32_t FromStored(DWORD number, std::int32_t) { return static_cast<std::int32_t>(number); }
+std::uint16_t FromStored(DWORD number, std::uint16_t) { return static_cast<std::uint16_t>(number & 0xFFFF); }
+std::uint32_t FromStored(DWORD number, std::uint32_t) { return number; }
 
-void Read(HKEY key, const char16_t* name, std::uint32_t& field)
+template <typename T>
+void Read(HKEY key, const char16_t* name, T& field, Range<T> range)
 {
-    if (auto number = QueryNumber(key, name))
-        field = *number;
-}
-
-// Ports are stored zero-extended; only the low 16 bits are kept.
-void Read(HKEY key, const char16_t* name, std::uint16_t& field)
-{
-    if (auto number = QueryNumber(key, name))
-        field = static_cast<std::uint16_t>(*number & 0xFFFF);
+    if (auto number = QueryNumber(key, name)) {
+        const T value = FromStored(*number, T{});
+        if (range.Contains(value))
+            field = value;
+    }
 }
 
 void ReadProtected(HKEY key, const char16_t* name, std::u16string& field)
@@ -189,6 +188,21 @@ void Write(HKEY key, const char16_t* name, bool value) { WriteNumber(key, name, 
 void Write(HKEY key, const char16_t* name, std::int32_t value) { WriteNumber(key, name, static_cast<DWORD>(value)); }
 void Write(HKEY key, const char16_t* name, std::uint32_t value) { WriteNumber(key, name, value); }
 void Write(HKEY key, const char16_t* name, std::uint16_t value) { WriteNumber(key, name, value); }
+
+// One row of the scalar table, read into or written from `options`.
+void ReadSetting(HKEY key, const TextSetting& row, Options& options) { Read(key, row.name, options.*row.member); }
+void ReadSetting(HKEY key, const FlagSetting& row, Options& options) { Read(key, row.name, options.*row.member); }
+template <typename T>
+void ReadSetting(HKEY key, const NumberSetting<T>& row, Options& options)
+{
+    Read(key, row.name, options.*row.member, row.range);
+}
+
+template <typename Row>
+void WriteSetting(HKEY key, const Row& row, const Options& options)
+{
+    Write(key, row.name, options.*row.member);
+}
 
 // A secret that cannot be sealed is not written at all, never in the clear.
 void WriteProtected(HKEY key, const char16_t* name, std::u16string_view text)
@@ -261,7 +275,7 @@ void LoadHosts(HKEY settings, HostList& hosts)
             break;
         Key entryKey(hostKey.get(), *name);
         HostEntry entry{*name, DefaultHostPort, {}};
-        Read(entryKey.get(), u"Port", entry.Port);
+        Read(entryKey.get(), u"Port", entry.Port, PortRange);
         ReadProtected(entryKey.get(), u"Pass", entry.Pass);
         HostEntry& added = hosts.Append(entry);
         std::fill(entry.Pass.begin(), entry.Pass.end(), u'\0');
@@ -316,9 +330,7 @@ void SaveHosts(HKEY settings, const HostList& hosts)
     if (const HostEntry* current = hosts.Current())
         Write(hostKey.get(), DefaultValue, current->Host);
     for (std::size_t index = 0; index < hosts.Count(); ++index) {
-        HostEntry* entry = nullptr;
-        if (win::FAILED(hosts.GetEntry(index, entry)))
-            continue;
+        const HostEntry* entry = hosts.GetEntry(index);
         Key entryKey(hostKey.get(), entry->Host);
         Write(entryKey.get(), u"Port", entry->Port);
         WriteProtected(entryKey.get(), u"Pass", entry->Pass);
@@ -362,33 +374,12 @@ win::HRESULT Options::Load(HKEY root, std::u16string_view path)
     if (!settings)
         return win::HRESULT_FROM_WIN32(settings.error());
     const HKEY key = settings.get();
-    Read(key, u"RealName", RealName);
-    Read(key, u"NickName", NickName);
-    Read(key, u"QuitMsg", QuitMsg);
-    Read(key, u"UTF8", UTF8);
+    for (const ScalarSetting& setting : ScalarSettings)
+        std::visit([&](const auto& row) { ReadSetting(key, row, *this); }, setting);
+    // Opened in this order, so that a first Load leaves the subkeys in it.
     LoadHosts(key, hosts);
-    Read(key, u"FullScreen", FullScreen);
-    Read(key, u"BackAlignTop", BackAlignTop);
-    Read(key, u"BackImage", BackImage);
-    Read(key, u"StripAll", StripAll);
-    Read(key, u"StripIncoming", StripIncoming);
-    Read(key, u"ShowTimestamp", ShowTimestamp);
-    Read(key, u"ChannelListMinUsers", ChannelListMinUsers);
     LoadFavourites(key, favourites);
     LoadFormats(key, formats);
-    Read(key, u"IdentEnable", IdentEnable);
-    Read(key, u"IdentUser", IdentUser);
-    Read(key, u"IdentPort", IdentPort);
-    Read(key, u"BackColor", BackColor);
-    Read(key, u"TextColor", TextColor);
-    Read(key, u"FontName", FontName);
-    Read(key, u"FontSize", FontSize);
-    Read(key, u"LocalAddressMethod", LocalAddressMethod);
-    Read(key, u"CustomAddress", CustomAddress);
-    Read(key, u"DCCStartPort", DCCStartPort);
-    Read(key, u"DCCEndPort", DCCEndPort);
-    Read(key, u"IgnoreChat", IgnoreChat);
-    Read(key, u"IgnoreSend", IgnoreSend);
     return win::S_OK;
 }
 
@@ -399,33 +390,11 @@ win::HRESULT Options::Save(HKEY root, std::u16string_view path) const
     if (!settings)
         return win::HRESULT_FROM_WIN32(settings.error());
     const HKEY key = settings.get();
-    Write(key, u"RealName", RealName);
-    Write(key, u"NickName", NickName);
-    Write(key, u"QuitMsg", QuitMsg);
-    Write(key, u"UTF8", UTF8);
+    for (const ScalarSetting& setting : ScalarSettings)
+        std::visit([&](const auto& row) { WriteSetting(key, row, *this); }, setting);
     SaveHosts(key, hosts);
-    Write(key, u"FullScreen", FullScreen);
-    Write(key, u"BackAlignTop", BackAlignTop);
-    Write(key, u"BackImage", BackImage);
-    Write(key, u"StripIncoming", StripIncoming);
-    Write(key, u"StripAll", StripAll);
-    Write(key, u"ShowTimestamp", ShowTimestamp);
-    Write(key, u"ChannelListMinUsers", ChannelListMinUsers);
     SaveFavourites(key, favourites);
     SaveFormats(key, *this);
-    Write(key, u"IdentEnable", IdentEnable);
-    Write(key, u"IdentUser", IdentUser);
-    Write(key, u"IdentPort", IdentPort);
-    Write(key, u"BackColor", BackColor);
-    Write(key, u"TextColor", TextColor);
-    Write(key, u"FontName", FontName);
-    Write(key, u"FontSize", FontSize);
-    Write(key, u"LocalAddressMethod", LocalAddressMethod);
-    Write(key, u"CustomAddress", CustomAddress);
-    Write(key, u"DCCStartPort", DCCStartPort);
-    Write(key, u"DCCEndPort", DCCEndPort);
-    Write(key, u"IgnoreChat", IgnoreChat);
-    Write(key, u"IgnoreSend", IgnoreSend);
     // Unless the caller holds another key open, this close commits everything above at once; a
     // failed commit leaves the previous settings and must not read as success.
     return win::HRESULT_FROM_WIN32(settings.Close());

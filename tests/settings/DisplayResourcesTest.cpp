@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,24 @@ TEST_F(DisplayResources, FontHeightFollowsPointsAndResolution)
         SelectObject(dc, old);
         DeleteDC(dc);
     }
+}
+
+// A size no font can have, from a damaged store or a dialog, draws at the default 8 points instead
+// of overflowing the height computation.
+TEST_F(DisplayResources, SizeOutOfRangeDrawsAtTheDefaultSize)
+{
+    gdi::SetDeviceScreenForTesting(gdi::DeviceScreenInfo{480, 640, 192});
+    for (std::int32_t points : {100000000, std::numeric_limits<std::int32_t>::max(), 73, 0, -8,
+                                std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(points);
+        g_options.FontSize = points;
+        RebuildDisplayResources();
+        ASSERT_NE(DisplayFont(), nullptr);
+        EXPECT_EQ(Describe(DisplayFont()).lfHeight, -21);
+    }
+    g_options.FontSize = 72;
+    RebuildDisplayResources();
+    EXPECT_EQ(Describe(DisplayFont()).lfHeight, -192);
 }
 
 TEST_F(DisplayResources, FaceNameIsCutToThirtyOneCharacters)

@@ -1,8 +1,10 @@
 #include "src/settings/EventDefaultTable.h"
 #include "src/settings/Options.h"
+#include "src/settings/ScalarSettings.h"
 
 #include "platform/base/Utf16.h"
 #include "platform/registry/Registry.h"
+#include "tests/settings/ScalarSettingText.h"
 #include "tests/support/RegistryAccess.h"
 #include "tests/support/TempHome.h"
 
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <signal.h>
@@ -50,25 +53,15 @@ const char16_t* const SettingsKey = u"Software\\Brightwell\\Quillon";
 std::string Snapshot(const Options& options)
 {
     std::ostringstream out;
-    auto text = [&](const char* name, std::u16string_view value) {
-        out << name << "=\"" << win::Utf16ToUtf8(value) << "\"\n";
-    };
-    auto number = [&](const char* name, long long value) { out << name << '=' << value << '\n'; };
-    text("NickName", options.NickName);
-    text("RealName", options.RealName);
-    text("QuitMsg", options.QuitMsg);
-    number("UTF8", options.UTF8);
+    for (const ScalarSetting& setting : ScalarSettings)
+        out << test::SettingName(setting) << "=\"" << test::SettingValue(options, setting) << "\"\n";
     for (std::size_t i = 0; i < options.hosts.Count(); ++i) {
-        HostEntry* entry = nullptr;
-        options.hosts.GetEntry(i, entry);
+        const HostEntry* entry = options.hosts.GetEntry(i);
         out << "host " << i << " \"" << win::Utf16ToUtf8(entry->Host) << "\" " << entry->Port << " \""
             << win::Utf16ToUtf8(entry->Pass) << '"' << (entry == options.CurrentHost() ? " current" : "") << '\n';
     }
-    number("ChannelListMinUsers", options.ChannelListMinUsers);
-    number("FullScreen", options.FullScreen);
-    number("BackAlignTop", options.BackAlignTop);
     for (win::COLORREF colour : options.TabColors)
-        number("TabColor", colour);
+        out << "TabColor=" << colour << '\n';
     for (std::size_t i = 0; i < options.favourites.Count(); ++i) {
         const FavouriteChannel* entry = options.favourites.GetEntry(i);
         out << "favourite " << i << " \"" << win::Utf16ToUtf8(entry->Name) << "\" \"" << win::Utf16ToUtf8(entry->Key)
@@ -79,23 +72,6 @@ std::string Snapshot(const Options& options)
         out << "format " << i << " \"" << win::Utf16ToUtf8(entry->Name) << "\" " << entry->idEvent << ' '
             << entry->fIncoming << ' ' << entry->Display << " \"" << win::Utf16ToUtf8(entry->Format) << "\"\n";
     }
-    text("BackImage", options.BackImage);
-    number("StripAll", options.StripAll);
-    number("StripIncoming", options.StripIncoming);
-    number("ShowTimestamp", options.ShowTimestamp);
-    number("IdentEnable", options.IdentEnable);
-    text("IdentUser", options.IdentUser);
-    number("IdentPort", options.IdentPort);
-    number("BackColor", options.BackColor);
-    number("TextColor", options.TextColor);
-    text("FontName", options.FontName);
-    number("FontSize", options.FontSize);
-    number("LocalAddressMethod", options.LocalAddressMethod);
-    text("CustomAddress", options.CustomAddress);
-    number("DCCStartPort", options.DCCStartPort);
-    number("DCCEndPort", options.DCCEndPort);
-    number("IgnoreChat", options.IgnoreChat);
-    number("IgnoreSend", options.IgnoreSend);
     return out.str();
 }
 
@@ -234,9 +210,81 @@ TEST_F(OptionsPersistenceTest, LoadOnAnEmptyRegistryGivesEveryDefaultAndLeavesTh
 
 TEST_F(OptionsPersistenceTest, SaveAndLoadKeepEverySetting)
 {
-    for (const Options& options : {Changed(), Large(), Changed()}) {
+    // The round trip below proves something for a setting only when it is away from its default.
+    const Options changed = Changed();
+    const Options defaults = Defaults();
+    for (const ScalarSetting& setting : ScalarSettings)
+        EXPECT_NE(test::SettingValue(changed, setting), test::SettingValue(defaults, setting))
+            << test::SettingName(setting) << " is not changed by Changed()";
+
+    for (const Options& options : {changed, Large(), changed}) {
         ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
         EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+    }
+}
+
+// Every number at each end of its range comes back as it was: the range checks of Load take the
+// ends as in range, and the widest values survive the DWORD form.
+TEST_F(OptionsPersistenceTest, NumbersAtTheEndsOfTheirRangesComeBack)
+{
+    for (bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "upper ends" : "lower ends");
+        Options options = Defaults();
+        for (const ScalarSetting& setting : ScalarSettings)
+            std::visit(
+                [&](const auto& row) {
+                    if constexpr (requires { row.range; })
+                        options.*row.member = upper ? row.range.max : row.range.min;
+                },
+                setting);
+        ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+    }
+}
+
+// A number outside the range its setting can use takes the default, so that nothing computes with
+// it (a font size of 100000000 overflowed the font height).
+TEST_F(OptionsPersistenceTest, NumbersOutsideTheirRangesTakeTheirDefaults)
+{
+    struct Case {
+        const char* setting;
+        win::DWORD stored;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"FontSize", 100000000, "8"},
+        {"FontSize", 0x7FFFFFFF, "8"},
+        {"FontSize", 0, "8"},
+        {"FontSize", 0xFFFFFFF4, "8"},
+        {"FontSize", 73, "8"},
+        {"FontSize", 1, "1"},
+        {"FontSize", 72, "72"},
+        {"ChannelListMinUsers", 0xFFFFFFFF, "3"},
+        {"ChannelListMinUsers", 0x80000000, "3"},
+        {"ChannelListMinUsers", 0, "0"},
+        {"LocalAddressMethod", 3, "0"},
+        {"LocalAddressMethod", 0xFFFFFFFF, "0"},
+        {"LocalAddressMethod", 2, "2"},
+        {"IdentPort", 0, "113"},
+        {"DCCStartPort", 0, "5000"},
+        {"DCCEndPort", 0, "5100"},
+        // Ports keep the low 16 bits of the DWORD, as they always have; what is left must be a port.
+        {"DCCEndPort", 0x10000, "5100"},
+        {"IdentPort", 0x12345, "9029"},
+        {"BackColor", 0x01000000, std::to_string(0xFFFFFF)},
+        {"BackColor", 0xFFFFFFFF, std::to_string(0xFFFFFF)},
+        {"TextColor", 0x02123456, "0"},
+        {"TextColor", 0xFFFFFF, std::to_string(0xFFFFFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " stored as " + std::to_string(c.stored));
+        const ScalarSetting* setting = test::FindSetting(c.setting);
+        ASSERT_NE(setting, nullptr);
+        {
+            Key settings(HKEY_CURRENT_USER, SettingsKey);
+            SetDword(settings, win::Utf8ToUtf16(c.setting).c_str(), c.stored);
+        }
+        EXPECT_EQ(test::SettingValue(Loaded(), *setting), c.loaded);
     }
 }
 
@@ -330,14 +378,17 @@ TEST_F(OptionsPersistenceTest, LoadTakesTheCurrentHostWithoutRegardToCase)
         Key first(host, u"irc.first.example");
         Key second(host, u"irc.second.example");
         SetDword(second, u"Port", 0x12345);
+        Key zero(host, u"irc.zero.example");
+        SetDword(zero, u"Port", 0x10000);
     }
     Options options = Loaded();
-    ASSERT_EQ(options.hosts.Count(), 2u);
+    ASSERT_EQ(options.hosts.Count(), 3u);
     ASSERT_NE(options.CurrentHost(), nullptr);
     EXPECT_EQ(options.CurrentHost()->Host, u"irc.second.example");
-    // Ports keep their low 16 bits; an entry without Port gets 6667.
+    // Ports keep their low 16 bits; an entry without Port, or with port 0, gets 6667.
     EXPECT_EQ(options.CurrentHost()->Port, 0x2345);
     EXPECT_EQ(options.hosts.FindHost(u"irc.first.example")->Port, 6667);
+    EXPECT_EQ(options.hosts.FindHost(u"irc.zero.example")->Port, 6667);
 }
 
 TEST_F(OptionsPersistenceTest, NamelessFavouritesAreDroppedAndTheRestRenumbered)
@@ -402,7 +453,6 @@ TEST_F(OptionsPersistenceTest, ValuesThatCannotBeReadTakeTheirDefaults)
         SetText(settings, u"IdentUser", std::u16string_view(u"id\0tail", 7));
         Set(settings, u"FontSize", win::REG_BINARY, {12, 0});
         SetText(settings, u"TextColor", u"12345");
-        SetDword(settings, u"ChannelListMinUsers", 0xFFFFFFFF);
         SetDword(settings, u"StripAll", 7);
         // A four-byte value of any type reads as a number.
         Set(settings, u"DCCStartPort", win::REG_BINARY, DwordBytes(6000));
@@ -413,7 +463,6 @@ TEST_F(OptionsPersistenceTest, ValuesThatCannotBeReadTakeTheirDefaults)
     expected.NickName = longest;
     expected.QuitMsg = tooLong.substr(0, 1024);
     expected.IdentUser = u"id";
-    expected.ChannelListMinUsers = -1;
     expected.StripAll = true;
     expected.DCCStartPort = 6000;
     expected.hosts.Append({u"irc.example", 6667, u""});

@@ -1,15 +1,21 @@
 #include "src/settings/EventDefaultTable.h"
 #include "src/settings/Options.h"
+#include "src/settings/ScalarSettings.h"
 
 #include "src/core/NetworkEvent.h"
 
 #include "platform/base/Utf16.h"
+#include "tests/settings/ScalarSettingText.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace quillon {
 namespace {
@@ -36,10 +42,10 @@ TEST(OptionsTest, FreshObjectHoldsOnlyTheTabColours)
 {
     Options options;
     EXPECT_EQ(options.TabColors, (std::array<win::COLORREF, 4>{0x000000, 0xFF0000, 0x0000FF, 0x00FF00}));
-    EXPECT_TRUE(options.NickName.empty());
-    EXPECT_TRUE(options.QuitMsg.empty());
-    EXPECT_FALSE(options.UTF8);
-    EXPECT_EQ(options.IdentPort, 0);
+    for (const ScalarSetting& setting : ScalarSettings) {
+        const bool text = std::holds_alternative<TextSetting>(setting);
+        EXPECT_EQ(test::SettingValue(options, setting), text ? "" : "0") << test::SettingName(setting);
+    }
     EXPECT_EQ(options.hosts.Count(), 0u);
     EXPECT_EQ(options.CurrentHost(), nullptr);
     EXPECT_EQ(options.favourites.Count(), 0u);
@@ -50,40 +56,50 @@ TEST(OptionsTest, FreshObjectHoldsOnlyTheTabColours)
 
 TEST(OptionsTest, ApplyDefaultsSetsEveryDefault)
 {
+    // Every scalar setting by its registry name, in the order Save writes them.
+    const std::pair<std::string, std::string> expected[] = {
+        {"RealName", "Quillon"},
+        {"NickName", "Quillon"},
+        {"QuitMsg", "Quillon (https://quillon.example.org/)"},
+        {"UTF8", "1"},
+        {"FullScreen", "0"},
+        {"BackAlignTop", "1"},
+        {"BackImage", ""},
+        {"StripIncoming", "0"},
+        {"StripAll", "0"},
+        {"ShowTimestamp", "0"},
+        {"ChannelListMinUsers", "3"},
+        {"IdentEnable", "0"},
+        {"IdentUser", "quillon"},
+        {"IdentPort", "113"},
+        {"BackColor", std::to_string(0xFFFFFF)},
+        {"TextColor", "0"},
+        {"FontName", "Tahoma"},
+        {"FontSize", "8"},
+        {"LocalAddressMethod", "0"},
+        {"CustomAddress", ""},
+        {"DCCStartPort", "5000"},
+        {"DCCEndPort", "5100"},
+        {"IgnoreChat", "0"},
+        {"IgnoreSend", "0"},
+    };
     Options options;
     options.hosts.Append({u"stale.example", 1, u""});
     options.favourites.AddFavourite(u"#stale", u"", false);
     options.HiddenPhrase = u"stale";
+    options.TabColors[2] = 0x123456;
     options.ApplyDefaults();
 
-    EXPECT_EQ(options.NickName, u"Quillon");
-    EXPECT_EQ(options.RealName, u"Quillon");
-    EXPECT_EQ(options.QuitMsg, u"Quillon (https://quillon.example.org/)");
-    EXPECT_TRUE(options.UTF8);
+    ASSERT_EQ(ScalarSettings.size(), std::size(expected));
+    for (std::size_t i = 0; i < ScalarSettings.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(test::SettingName(ScalarSettings[i]), expected[i].first);
+        EXPECT_EQ(test::SettingValue(options, ScalarSettings[i]), expected[i].second);
+    }
     EXPECT_EQ(options.hosts.Count(), 0u);
     EXPECT_EQ(options.CurrentHost(), nullptr);
     EXPECT_EQ(options.favourites.Count(), 0u);
-    EXPECT_EQ(options.ChannelListMinUsers, 3);
-    EXPECT_FALSE(options.FullScreen);
-    EXPECT_TRUE(options.BackAlignTop);
     EXPECT_EQ(options.TabColors, (std::array<win::COLORREF, 4>{0x000000, 0xFF0000, 0x0000FF, 0x00FF00}));
-    EXPECT_EQ(options.BackImage, u"");
-    EXPECT_FALSE(options.StripAll);
-    EXPECT_FALSE(options.StripIncoming);
-    EXPECT_FALSE(options.ShowTimestamp);
-    EXPECT_FALSE(options.IdentEnable);
-    EXPECT_EQ(options.IdentUser, u"quillon");
-    EXPECT_EQ(options.IdentPort, 113);
-    EXPECT_EQ(options.BackColor, 0xFFFFFFu);
-    EXPECT_EQ(options.TextColor, 0x000000u);
-    EXPECT_EQ(options.FontName, u"Tahoma");
-    EXPECT_EQ(options.FontSize, 8);
-    EXPECT_EQ(options.LocalAddressMethod, 0);
-    EXPECT_EQ(options.CustomAddress, u"");
-    EXPECT_EQ(options.DCCStartPort, 5000);
-    EXPECT_EQ(options.DCCEndPort, 5100);
-    EXPECT_FALSE(options.IgnoreChat);
-    EXPECT_FALSE(options.IgnoreSend);
     EXPECT_EQ(options.HiddenPhrase, u"");
 
     ASSERT_EQ(options.formats.Count(), EventDefaultCount);
@@ -98,6 +114,23 @@ TEST(OptionsTest, ApplyDefaultsSetsEveryDefault)
     // Applying twice does not append a second set of formats.
     options.ApplyDefaults();
     EXPECT_EQ(options.formats.Count(), EventDefaultCount);
+}
+
+TEST(ScalarSettingsTest, NamesAreUniqueAndDefaultsLieInTheirRanges)
+{
+    std::set<std::string> names;
+    for (const ScalarSetting& setting : ScalarSettings) {
+        SCOPED_TRACE(test::SettingName(setting));
+        EXPECT_TRUE(names.insert(test::SettingName(setting)).second) << "name listed twice";
+        std::visit(
+            [](const auto& row) {
+                if constexpr (requires { row.range; }) {
+                    EXPECT_LE(row.range.min, row.range.max);
+                    EXPECT_TRUE(row.range.Contains(row.defaultValue));
+                }
+            },
+            setting);
+    }
 }
 
 TEST(EventDefaultTableTest, HasOneRowPerPairAndUniqueNames)
@@ -299,6 +332,101 @@ TEST(FavouriteListTest, MatchesNamesExactly)
     favourites.AddFavourite(u"#x", u"", false);
     favourites.RemoveAll();
     EXPECT_EQ(favourites.Count(), 0u);
+}
+
+// A const list hands out const entries; a mutable list mutable ones.
+static_assert(std::is_same_v<decltype(std::declval<const FavouriteList&>().FindFavourite(u"")), const FavouriteChannel*>);
+static_assert(std::is_same_v<decltype(std::declval<FavouriteList&>().FindFavourite(u"")), FavouriteChannel*>);
+static_assert(std::is_same_v<decltype(std::declval<const FavouriteList&>().GetEntry(0)), const FavouriteChannel*>);
+static_assert(std::is_same_v<decltype(std::declval<FavouriteList&>().GetEntry(0)), FavouriteChannel*>);
+static_assert(std::is_same_v<decltype(std::declval<const HostList&>().FindHost(u"")), const HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<HostList&>().FindHost(u"")), HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<const HostList&>().GetEntry(0)), const HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<HostList&>().GetEntry(0)), HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<const HostList&>().Current()), const HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<HostList&>().Current()), HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<const Options&>().CurrentHost()), const HostEntry*>);
+static_assert(std::is_same_v<decltype(std::declval<const EventFormatList&>().Find(0, 0)), const EventFormat*>);
+static_assert(std::is_same_v<decltype(std::declval<EventFormatList&>().Find(0, 0)), EventFormat*>);
+static_assert(std::is_same_v<decltype(std::declval<const EventFormatList&>().GetEntry(0)), const EventFormat*>);
+// The index form of the host list too.
+template <typename List, typename Entry>
+concept HandsOutByIndex = requires(List& list, Entry*& entry) { list.GetEntry(std::size_t{0}, entry); };
+static_assert(HandsOutByIndex<HostList, HostEntry>);
+static_assert(HandsOutByIndex<const HostList, const HostEntry>);
+static_assert(!HandsOutByIndex<const HostList, HostEntry>);
+
+TEST(OwningListTest, EntriesKeepTheirAddressesAndCopiesAreDeep)
+{
+    OwningList<std::u16string> list;
+    std::u16string& first = list.Append(u"first");
+    for (int i = 0; i < 100; ++i)
+        list.Append(u"more");
+    EXPECT_EQ(list.GetEntry(0), &first) << "appending never moves an entry";
+    EXPECT_EQ(list.GetEntry(101), nullptr);
+    EXPECT_EQ(list.IndexOf(list.GetEntry(100)), 100u);
+    const std::u16string stranger = u"first";
+    EXPECT_EQ(list.IndexOf(&stranger), std::nullopt);
+    EXPECT_FALSE(list.Remove(&stranger));
+    EXPECT_FALSE(list.Remove(nullptr));
+    EXPECT_EQ(list.Count(), 101u);
+
+    OwningList<std::u16string> copy(list);
+    ASSERT_EQ(copy.Count(), 101u);
+    EXPECT_NE(copy.GetEntry(0), &first);
+    EXPECT_EQ(*copy.GetEntry(0), u"first");
+    *copy.GetEntry(0) = u"changed";
+    EXPECT_EQ(first, u"first");
+    EXPECT_FALSE(list.Remove(copy.GetEntry(0))) << "the copy's entries are not the source's";
+
+    copy = list;
+    EXPECT_EQ(*copy.GetEntry(0), u"first");
+    OwningList<std::u16string>& alias = copy;
+    copy = alias;
+    EXPECT_EQ(copy.Count(), 101u);
+
+    OwningList<std::u16string> moved(std::move(list));
+    EXPECT_EQ(moved.GetEntry(0), &first) << "moving keeps the entries where they are";
+    EXPECT_EQ(list.Count(), 0u);
+    copy = std::move(moved);
+    EXPECT_EQ(copy.GetEntry(0), &first);
+    EXPECT_EQ(moved.Count(), 0u);
+    EXPECT_TRUE(copy.Remove(&first));
+    EXPECT_EQ(copy.Count(), 100u);
+}
+
+TEST(HostListTest, CopiesAndMovesCarryTheCurrentEntry)
+{
+    HostList hosts;
+    hosts.Append({u"a.example", 6667, u""});
+    HostEntry& current = hosts.Append({u"b.example", 6668, u"pw"});
+    hosts.SetCurrent(&current);
+
+    const HostList copy(hosts);
+    ASSERT_NE(copy.Current(), nullptr);
+    EXPECT_EQ(copy.IndexOf(copy.Current()), 1u);
+    EXPECT_NE(copy.Current(), &current);
+
+    HostList moved(std::move(hosts));
+    EXPECT_EQ(moved.Current(), &current);
+    EXPECT_EQ(hosts.Current(), nullptr) << "the moved-from list must not point into the other one";
+    EXPECT_EQ(hosts.Count(), 0u);
+
+    HostList target;
+    target.SetCurrent(&target.Append({u"old.example", 1, u""}));
+    target = std::move(moved);
+    EXPECT_EQ(target.Current(), &current);
+    EXPECT_EQ(moved.Current(), nullptr);
+    target.Clear();
+    EXPECT_EQ(target.Current(), nullptr);
+
+    // Setting an entry by a const pointer still yields the mutable entry on a mutable list.
+    HostList editable(copy);
+    const HostEntry* second = std::as_const(editable).GetEntry(1);
+    editable.SetCurrent(second);
+    editable.Current()->Port = 7000;
+    EXPECT_EQ(editable.GetEntry(1)->Port, 7000);
+    EXPECT_EQ(copy.Current()->Port, 6668);
 }
 
 TEST(OptionsTest, CopyIsDeepAndMapsTheCurrentHost)
