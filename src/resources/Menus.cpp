@@ -169,6 +169,30 @@ win::MenuTemplate DccListMenu()
     })};
 }
 
+win::MenuTemplate FavouriteChannelMenu()
+{
+    return {Popup(u"Favourite Channel", {
+        Command(u"&Join Now", ID_FAVOURITE_JOIN),
+        Separator(),
+        Command(u"&New", ID_FAVOURITE_NEW),
+        Command(u"&Delete", ID_FAVOURITE_DELETE),
+        Command(u"&Rename", ID_FAVOURITE_RENAME),
+        Separator(),
+        Command(u"&Auto Join On Connect", ID_FAVOURITE_AUTOJOIN),
+    })};
+}
+
+win::MenuTemplate ChannelListMenu()
+{
+    return {Popup(u"Channel List", {
+        Command(u"&Join Now", ID_CHANNELLIST_JOIN),
+        Command(u"&Clear List", ID_CHANNELLIST_CLEAR),
+        Separator(),
+        Command(u"&Favourite Channel", ID_CHANNELLIST_FAVOURITE),
+        Command(u"&Auto Join On Connect", ID_CHANNELLIST_AUTOJOIN),
+    })};
+}
+
 } // namespace
 
 void RegisterMenus()
@@ -184,6 +208,8 @@ void RegisterMenus()
     win::RegisterMenuResource(IDM_URL, {Popup(u"Url", {Command(u"&Browse", ID_URL_BROWSE)})});
     win::RegisterMenuResource(IDM_DCC_CHAT, DccChatMenu());
     win::RegisterMenuResource(IDM_DCC_LIST, DccListMenu());
+    win::RegisterMenuResource(IDM_FAVOURITE_CHANNEL, FavouriteChannelMenu());
+    win::RegisterMenuResource(IDM_CHANNEL_LIST, ChannelListMenu());
 }
 
 } // namespace quillon

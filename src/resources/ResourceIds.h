@@ -19,6 +19,8 @@ constexpr int IDM_DCC_LIST_TAB = 126;  // the DCC list window's tab menu
 constexpr int IDM_URL = 128;           // a web address in the text
 constexpr int IDM_DCC_CHAT = 129;      // a DCC chat window's tab menu
 constexpr int IDM_DCC_LIST = 130;      // the context menu of the DCC list
+constexpr int IDM_FAVOURITE_CHANNEL = 133; // the Channels dialog's favourites list
+constexpr int IDM_CHANNEL_LIST = 135;      // the Channels dialog's channel list
 
 // Dialog templates.
 constexpr int IDD_OPTIONS = 101;          // the Options dialog: tab control, scroll bar, page host
@@ -47,6 +49,18 @@ constexpr int IDC_COLOR_NEW = 1049;
 constexpr int IDC_COLOR_OLD = 1050;
 constexpr int IDC_COLOR_PALETTE = 1051;   // palette colour i is button IDC_COLOR_PALETTE + i, up to 1066
 constexpr int IDC_COLOR_TITLE = 1067;     // the palette picker's title
+
+// The Channels dialog's controls: the tab control, the two pages, and what each page holds.
+constexpr int IDC_CHANNELS_TABS = 1095;
+constexpr int IDC_FAVOURITES_PAGE = 201;
+constexpr int IDC_CHANNEL_LIST_PAGE = 202;
+constexpr int IDC_FAVOURITES = 1089;
+constexpr int IDC_FAVOURITE_SET_KEY = 1091;
+constexpr int IDC_FAVOURITE_KEY = 1090;
+constexpr int IDC_GET_LIST = 1096;
+constexpr int IDC_MIN_USERS = 1092;
+constexpr int IDC_CHANNEL_COUNT = 1104;
+constexpr int IDC_CHANNEL_LIST = 1098;
 
 // Strings.
 constexpr int IDS_IRC = 40003;
@@ -143,5 +157,16 @@ constexpr win::UINT ID_DCCLIST_ACCEPT = 40112;
 constexpr win::UINT ID_DCCLIST_CLOSE = 40113;
 constexpr win::UINT ID_DCCLIST_CLOSEALL = 40114;
 constexpr win::UINT ID_DCCLIST_CLEAR = 40115;
+
+// The Channels dialog's menus: the favourites list, then the channel list.
+constexpr win::UINT ID_FAVOURITE_JOIN = 40134;
+constexpr win::UINT ID_FAVOURITE_NEW = 40127;
+constexpr win::UINT ID_FAVOURITE_DELETE = 40126;
+constexpr win::UINT ID_FAVOURITE_RENAME = 40125;
+constexpr win::UINT ID_FAVOURITE_AUTOJOIN = 40124;
+constexpr win::UINT ID_CHANNELLIST_JOIN = 40135;
+constexpr win::UINT ID_CHANNELLIST_CLEAR = 40138;
+constexpr win::UINT ID_CHANNELLIST_FAVOURITE = 40136;
+constexpr win::UINT ID_CHANNELLIST_AUTOJOIN = 40137;
 
 } // namespace quillon

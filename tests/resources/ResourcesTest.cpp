@@ -57,6 +57,7 @@ TEST_F(ResourcesTest, EveryMenuLoadsWithItsPopUpFirstAndNoCommandTwice)
         {IDM_QUERY, u"&Query"},    {IDM_EDIT, u"Edit"},       {IDM_JOIN_CHANNEL, u"Channel"},
         {IDM_CHANNEL_USER, u"Channel User"}, {IDM_DCC_LIST_TAB, u"DCC"}, {IDM_URL, u"Url"},
         {IDM_DCC_CHAT, u"DCC Chat"}, {IDM_DCC_LIST, u"DCC List"},
+        {IDM_FAVOURITE_CHANNEL, u"Favourite Channel"}, {IDM_CHANNEL_LIST, u"Channel List"},
     };
     for (const Row& row : rows) {
         HMENU menu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(static_cast<WORD>(row.id)));
