@@ -9,6 +9,7 @@
 #include "src/ident/IdentServer.h"
 #include "src/irc/Session.h"
 #include "src/net/Transport.h"
+#include "src/settings/Options.h"
 #include "src/ui/InputBar.h"
 #include "src/ui/MainWindowServices.h"
 #include "src/ui/TabStrip.h"
@@ -129,6 +130,10 @@ private:
     // Hides and shows the window again, lays it out and refreshes every window's look.
     void Relayout();
     void ShowHelp();
+    void RunChannelsDialog();
+    void RunOptionsDialog();
+    // Makes the dialog's edited copy the settings and saves them (a message box on failure).
+    void SaveDialogSettings(const Options& edited);
     void AddWelcomeText();
 
     void OnRplWelcome(const NetworkEvent& event);

@@ -4,15 +4,23 @@
 #include "src/mainwindow/MainWindow.h"
 
 #include "src/core/ProductInfo.h"
+#include "src/dialogs/ChannelsDlg.h"
+#include "src/dialogs/OptionsDlg.h"
 #include "src/resources/ResourceIds.h"
+#include "src/settings/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/DisplayWindow.h"
 #include "src/ui/InputWords.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/Trace.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/Gesture.h"
 #include "platform/shell/Launch.h"
 #include "platform/shell/MenuBar.h"
+#include "platform/shell/TaskBar.h"
+#include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
 #include "platform/user/menu/Menu.h"
 
 #include <array>
@@ -90,12 +98,60 @@ void MainWindow::OnCommand(win::UINT command)
         if (dccHandler)
             dccHandler->ShowList(!dccHandler->IsListShown());
         return;
+    case ID_IRC_CHANNELS:
+        RunChannelsDialog();
+        return;
+    case ID_IRC_OPTIONS:
+        RunOptionsDialog();
+        return;
     default:
         break;
     }
     // The "Server" menu's commands belong to the status window, the first tab.
     if (TabOwner* first = tabStrip.GetTabOwner(0))
         win::SendMessage(first->GetHwnd(), win::WM_COMMAND, command, 0);
+}
+
+void MainWindow::SaveDialogSettings(const Options& edited)
+{
+    g_options = edited;
+    win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
+    if (win::FAILED(saved)) {
+        std::u16string text = win::Format(u"There was an error saving settings\r\nError: 0x%08X",
+                                          static_cast<win::DWORD>(saved));
+        win::MessageBox(hwnd, text.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
+    }
+}
+
+void MainWindow::RunOptionsDialog()
+{
+    // The dialog edits a copy: Cancel leaves the settings as they were.
+    Options copy(g_options);
+    win::SHFullScreen(hwnd, win::SHFS_SHOWTASKBAR);
+    OptionsDlg dialog(copy);
+    if (dialog.DoModal(hwnd) == win::IDOK) {
+        SaveDialogSettings(copy);
+        if (identServer) {
+            if (g_options.IdentEnable && IsTransportOpen())
+                StartIdentServer();
+            else if (!g_options.IdentEnable && identServer->IsRunning())
+                identServer->Stop();
+        }
+        RebuildDisplayResources();
+    }
+    Relayout();
+}
+
+void MainWindow::RunChannelsDialog()
+{
+    if (!session)
+        return;
+    // The dialog edits a copy: Cancel leaves the settings as they were.
+    Options copy(g_options);
+    win::SHFullScreen(hwnd, win::SHFS_SHOWTASKBAR);
+    ChannelsDlg dialog(*session, copy);
+    if (dialog.DoModal(hwnd) == win::IDOK)
+        SaveDialogSettings(copy);
 }
 
 void MainWindow::OnInitMenuPopup(win::HMENU popup)

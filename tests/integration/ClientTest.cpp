@@ -3,6 +3,7 @@
 // same server.
 
 #include "src/app/Application.h"
+#include "src/dialogs/OptionsControlIds.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
@@ -21,6 +22,7 @@
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/Shell.h"
 #include "platform/user/Screen.h"
+#include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,51 @@ TEST_F(ClientTest, RegistrationLinesGoOutInOrderAndTheSettingsSurviveARestart)
     EXPECT_EQ(g_options.NickName, u"ordered");
     ASSERT_EQ(g_options.favourites.Count(), 2u);
     EXPECT_EQ(g_options.favourites.GetEntry(0)->Key, u"k1");
+}
+
+TEST_F(ClientTest, AServerAddedInOptionsIsConnectedToAndKept)
+{
+    // Typed in as a person does: tap the field, select what is there, type.
+    auto typeInto = [](HWND edit, std::u16string_view text) {
+        RECT r{};
+        GetWindowRect(edit, &r);
+        headless::Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessage(edit, EM_SETSEL, 0, -1);
+        headless::TypeText(text);
+    };
+    const std::string port = std::to_string(server.Port());
+    int dialogs = 0;
+    SetModalDialogHookForTesting([&](HWND dialog) {
+        if (dialogs++ > 0)
+            return;
+        HWND page = GetDlgItem(GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST), IDC_PAGE_SERVER);
+        typeInto(GetDlgItem(page, IDC_NICKNAME), u"optioned");
+        typeInto(GetWindow(GetDlgItem(page, IDC_SERVER), GW_CHILD), u"127.0.0.1");
+        typeInto(GetDlgItem(page, IDC_SERVER_PORT), std::u16string(port.begin(), port.end()));
+        // The shell's Done button, at the right end of the task bar.
+        headless::AdvanceTime(std::chrono::milliseconds(1000));
+        headless::Tap(GetSystemMetrics(SM_CXSCREEN) - 10, 10);
+    });
+    ChooseFromIrcMenu(ID_IRC_OPTIONS);
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_TRUE(g_options.CurrentHost());
+    EXPECT_EQ(g_options.CurrentHost()->Host, u"127.0.0.1");
+    EXPECT_EQ(g_options.NickName, u"optioned");
+
+    LineClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()));
+    ASSERT_TRUE(watcher.Register("watcher"));
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(WaitUntil([&] { return Main().IsConnected(); }));
+    watcher.SendLine("WHOIS optioned");
+    ASSERT_TRUE(watcher.WaitFor("311 watcher optioned")) << "the client is on the server under its new name";
+
+    // Stored at once: a second start finds the server.
+    Quit();
+    g_options = Options();
+    Launch();
+    ASSERT_TRUE(g_options.CurrentHost());
+    EXPECT_EQ(g_options.CurrentHost()->Port, server.Port());
 }
 
 TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
