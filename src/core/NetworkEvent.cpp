@@ -4,7 +4,6 @@
 #include "platform/base/Utf16.h"
 
 #include <array>
-#include <limits>
 
 namespace quillon {
 
@@ -64,9 +63,10 @@ std::int32_t CommandToId(std::u16string_view word)
             return CmdNick + static_cast<std::int32_t>(i);
     std::size_t consumed = 0;
     long long value = win::ParseDecimal(word, &consumed);
-    if (consumed == word.size() && value >= 1)
-        return value > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                                : static_cast<std::int32_t>(value);
+    // Only the numeric range: a larger number would read as one of the client's own events
+    // (a command, a CTCP message or a local status such as 3004 "Disconnected").
+    if (consumed == word.size() && value >= 1 && value <= 999)
+        return static_cast<std::int32_t>(value);
     return CmdUnknown;
 }
 

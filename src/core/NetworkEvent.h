@@ -90,6 +90,8 @@ struct NetworkEvent {
 };
 
 std::u16string NameOfId(std::int32_t id);
+// The identifier of a received command word: 1000..1020 for the command words, the value of a
+// number from 1 to 999, 1021 (UNKNOWN) for anything else, -1 for the empty word.
 std::int32_t CommandToId(std::u16string_view word);
 std::int32_t CtcpToId(std::u16string_view word, bool reply);
 

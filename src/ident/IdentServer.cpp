@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Format.h"
 #include "platform/base/Trace.h"
+#include "platform/user/MessageQueue.h"
 
 namespace quillon {
 
@@ -29,6 +30,7 @@ void IdentServer::Stop()
     if (request_ && request_->IsOpen())
         request_->Close(); // its OnClose deletes it
     request_.reset();
+    StopQueryTimer();
     if (accepter_.IsListening())
         accepter_.Close();
 }
@@ -37,6 +39,10 @@ int IdentServer::OnAccept(win::HRESULT result, SocketTransport* transport, const
 {
     TRACE(u"IdentServer(0x%08X)::OnAccept(0x%08X, \"%s\")", this, result, text);
     if (win::FAILED(result)) {
+        // The accept thread has ended: rather than stay "running" while no query is taken, the
+        // server stops, and the report finds it stopped (the main window starts it again when
+        // it next connects).
+        Stop();
         NetworkEvent event(StatusError, {u"IDENT accept() returned:", text});
         Report(event);
         return 1;
@@ -47,6 +53,7 @@ int IdentServer::OnAccept(win::HRESULT result, SocketTransport* transport, const
     // Bytes of an unfinished line from an earlier query must not lead this one.
     ResetLine();
     request_->SetReader(this);
+    StartQueryTimer();
     request_->RunRecvNotifyThread();
     return 1;
 }
@@ -54,6 +61,7 @@ int IdentServer::OnAccept(win::HRESULT result, SocketTransport* transport, const
 void IdentServer::OnClose()
 {
     TRACE(u"IdentServer(0x%08X)::OnClose()", this);
+    StopQueryTimer();
     // Called from inside the request's Close: the transport returns without touching itself again.
     request_.reset();
     if (port_ != 0)
@@ -77,6 +85,33 @@ void IdentServer::OnLineRead(const std::u16string& line)
     std::string bytes = win::EncodeText(win::CP_ACP, FormatReply(line, user_));
     request_->Send(bytes.data(), static_cast<win::DWORD>(bytes.size()));
     request_->Close();
+}
+
+void IdentServer::StartQueryTimer()
+{
+    win::HWND window = notifier_ ? notifier_->Target().Window() : nullptr;
+    if (window && win::SetTimer(window, reinterpret_cast<win::UINT_PTR>(this), QueryTimeout, OnQueryTimer))
+        timerWindow_ = window;
+}
+
+void IdentServer::StopQueryTimer()
+{
+    if (!timerWindow_)
+        return;
+    win::KillTimer(timerWindow_, reinterpret_cast<win::UINT_PTR>(this));
+    timerWindow_ = nullptr;
+}
+
+void IdentServer::OnQueryTimer(win::HWND, win::UINT, win::UINT_PTR id, win::DWORD)
+{
+    // Only a live timer is dispatched, and the server kills its timer before it goes.
+    auto* server = reinterpret_cast<IdentServer*>(id);
+    TRACE(u"IdentServer(0x%08X)::OnQueryTimer()", server);
+    server->StopQueryTimer();
+    // No complete line in time: close without a reply. OnClose deletes the connection and arms
+    // the next accept.
+    if (server->request_)
+        server->request_->Close();
 }
 
 void IdentServer::Report(NetworkEvent& event)

@@ -19,12 +19,19 @@ class IdentServer : public LineReader, public AcceptSink {
 public:
     // The reply is formatted into this many characters, the last one a NUL.
     static constexpr std::size_t ReplyBufferLength = 100;
+    // A query connection that brought no complete line within this many milliseconds (window
+    // manager time) is closed, so that one silent client cannot keep the next query waiting.
+    static constexpr win::UINT QueryTimeout = 30000;
 
     IdentServer();
     ~IdentServer();
 
     void SetEventNotify(EventSink* sink) { eventSink_ = sink; }
-    void SetSocketNotify(SocketNotify* notifier) { accepter_.SetNotify(notifier); }
+    void SetSocketNotify(SocketNotify* notifier)
+    {
+        notifier_ = notifier;
+        accepter_.SetNotify(notifier);
+    }
 
     win::HRESULT Start(std::uint16_t port, std::u16string_view user);
     bool IsRunning() const { return accepter_.IsListening(); }
@@ -42,12 +49,19 @@ public:
 
 private:
     void Report(NetworkEvent& event);
+    // The query timer runs on the notification window, with this server's address as its id.
+    void StartQueryTimer();
+    void StopQueryTimer();
+    static void OnQueryTimer(win::HWND hwnd, win::UINT message, win::UINT_PTR id, win::DWORD time);
 
     std::u16string user_;
     std::uint16_t port_ = 0;
     SocketAccepter accepter_;
     std::unique_ptr<SocketTransport> request_;
     EventSink* eventSink_ = nullptr;
+    SocketNotify* notifier_ = nullptr;
+    // The window the query timer runs on; null while no timer runs.
+    win::HWND timerWindow_ = nullptr;
 };
 
 } // namespace quillon

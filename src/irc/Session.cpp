@@ -40,9 +40,15 @@ win::DWORD NowInSeconds() { return win::GetTickCount() / 1000; }
 } // namespace
 
 Session::Session()
-    : lastActivity_(win::GetTickCount())
+    : lastActivity_(win::GetTickCount()),
+      clock_(win::GetTickCount)
 {
     ResetCapabilities();
+}
+
+void Session::SetClock(std::function<win::DWORD()> clock)
+{
+    clock_ = clock ? std::move(clock) : std::function<win::DWORD()>(win::GetTickCount);
 }
 
 Session::~Session() = default;
@@ -418,11 +424,13 @@ void Session::AnswerAutomatically(const NetworkEvent& event)
         Pong(event);
         break;
     case EventId::CtcpPing:
-        CTCPReply(NickFromPrefix(event.strPrefix), u"PING", event.Param(1));
+        if (TakeCtcpAnswer())
+            CTCPReply(NickFromPrefix(event.strPrefix), u"PING", event.Param(1));
         break;
     case CtcpVersion:
-        CTCPReply(NickFromPrefix(event.strPrefix), u"VERSION",
-                  win::Format(u"%s %s", ProductVersionText, ProductWebAddress));
+        if (TakeCtcpAnswer())
+            CTCPReply(NickFromPrefix(event.strPrefix), u"VERSION",
+                      win::Format(u"%s %s", ProductVersionText, ProductWebAddress));
         break;
     case StatusConnected:
         ResetCapabilities();
@@ -435,6 +443,30 @@ void Session::AnswerAutomatically(const NetworkEvent& event)
     default:
         break;
     }
+}
+
+bool Session::TakeCtcpAnswer()
+{
+    // A bucket of CtcpAnswerBurst answers that earns one back per CtcpAnswerInterval.
+    win::DWORD now = clock_();
+    if (ctcpAnswersLeft_ < CtcpAnswerBurst) {
+        win::DWORD earned = (now - ctcpAnswerTime_) / CtcpAnswerInterval;
+        if (earned >= static_cast<win::DWORD>(CtcpAnswerBurst - ctcpAnswersLeft_)) {
+            ctcpAnswersLeft_ = CtcpAnswerBurst;
+        } else {
+            ctcpAnswersLeft_ += static_cast<int>(earned);
+            ctcpAnswerTime_ += earned * CtcpAnswerInterval;
+        }
+    }
+    if (ctcpAnswersLeft_ == 0) {
+        TRACE(u"Session(0x%08X)::TakeCtcpAnswer(): none left, not answered", this);
+        return false;
+    }
+    // The interval starts with the first answer taken from a full bucket.
+    if (ctcpAnswersLeft_ == CtcpAnswerBurst)
+        ctcpAnswerTime_ = now;
+    --ctcpAnswersLeft_;
+    return true;
 }
 
 void Session::AddChannelListEntry(const NetworkEvent& event)

@@ -9,6 +9,7 @@
 
 #include "platform/base/Types.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,12 +26,20 @@ struct ChannelListEntry {
 
 class Session : public EventSink {
 public:
+    // Automatic CTCP answers (PING, VERSION): at most this many at once, then at most one for each
+    // interval that passed; requests beyond that are passed to the sinks but not answered, so
+    // that nobody can make the client flood itself off its server.
+    static constexpr int CtcpAnswerBurst = 3;
+    static constexpr win::DWORD CtcpAnswerInterval = 2000;
+
     Session();
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     void SetWriter(Writer* writer) { writer_ = writer; }
+    // The milliseconds clock of the CTCP answer limit: the tick count, or a test's own clock.
+    void SetClock(std::function<win::DWORD()> clock);
     void AddSink(EventSink* sink);
     void RemoveSink(EventSink* sink);
 
@@ -85,6 +94,8 @@ private:
     void PassToSinks(NetworkEvent& event);
     void UpdateState(NetworkEvent& event);
     void AnswerAutomatically(const NetworkEvent& event);
+    // Spends one automatic CTCP answer; false when none is left.
+    bool TakeCtcpAnswer();
     void AddChannelListEntry(const NetworkEvent& event);
     void RemoveChannel(std::u16string_view name);
 
@@ -99,6 +110,10 @@ private:
     Writer* writer_ = nullptr;
     win::DWORD lastActivity_;
     bool connected_ = false;
+    std::function<win::DWORD()> clock_;
+    // Answers left, and when the last one was earned back (meaningful only while some are spent).
+    int ctcpAnswersLeft_ = CtcpAnswerBurst;
+    win::DWORD ctcpAnswerTime_ = 0;
 };
 
 } // namespace quillon

@@ -12,6 +12,16 @@ void LineReader::OnRead(const char* data, win::DWORD length)
 {
     const char* end = data + length;
     while (data < end) {
+        // The rest of an over-long line is dropped up to its LF, so that no part of it is read
+        // as a line of its own.
+        if (discarding_) {
+            const void* lf = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
+            if (!lf)
+                return;
+            data = static_cast<const char*>(lf) + 1;
+            discarding_ = false;
+            continue;
+        }
         // Copy the run of ordinary bytes up to the next special byte or the buffer's limit in one go.
         const char* stop = data;
         int room = (MaxLineBytes + 1) - fill_;
@@ -25,6 +35,7 @@ void LineReader::OnRead(const char* data, win::DWORD length)
             data = stop;
             if (fill_ > MaxLineBytes) {
                 fill_ = 0;
+                discarding_ = true;
                 OnError(win::E_UNEXPECTED);
             }
             continue;

@@ -33,6 +33,8 @@ public:
     bool RecvNotify(SocketNotifySink* sink, std::intptr_t length, std::intptr_t dataOrError) const;
     bool ConnectNotify(SocketNotifySink* sink, win::HRESULT code, const char16_t* text) const;
     bool AcceptNotify(SocketNotifySink* sink, win::SOCKET socket, const char16_t* text) const;
+    // The notification window, for a socket object's timers on the user-interface thread.
+    win::HWND Window() const { return hwnd_; }
 
 private:
     bool Send(win::UINT message, SocketNotifySink* sink, std::intptr_t value1, std::intptr_t value2) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace quillon {
 // Readable failures for whole events.
@@ -82,8 +83,13 @@ TEST(NetworkEvent, CommandToId)
         {u"001", RplWelcome},
         {u"433", 433},
         {u"999", 999},
-        {u"1003", CmdJoin},
-        {u"5000", 5000},
+        {u"0999", 999},
+        {u"1000", CmdUnknown},
+        {u"1003", CmdUnknown},
+        {u"5000", CmdUnknown},
+        {u"1000000", CmdUnknown},
+        {u"99999999999999999999999", CmdUnknown},
+        {u"-4294967295", CmdUnknown},
         {u"0", CmdUnknown},
         {u"000", CmdUnknown},
         {u"-1", CmdUnknown},
@@ -96,6 +102,35 @@ TEST(NetworkEvent, CommandToId)
     };
     for (const auto& row : rows)
         EXPECT_EQ(CommandToId(row.word), row.expected) << win::Utf16ToUtf8(row.word);
+}
+
+// A server line ":srv 3004 x" must not become the local "Disconnected" event, nor "2003" a DCC
+// offer without CTCP framing: a number above 999 is an unknown command, whatever range it hits.
+TEST(NetworkEvent, NumbersBeyondTheNumericRangeAreUnknownCommands)
+{
+    struct Range {
+        const char* what;
+        std::int32_t first;
+        std::int32_t last;
+    };
+    const Range ranges[] = {
+        {"commands", CmdNick, CmdUnknown},
+        {"CTCP requests", CtcpAction, CtcpUnknown},
+        {"CTCP replies", CtcpReplyAction, CtcpReplyUnknown},
+        {"local status events", StatusTryConnect, StatusOther},
+    };
+    for (const auto& range : ranges) {
+        for (std::int32_t id = range.first; id <= range.last; ++id) {
+            std::u16string word = win::Utf8ToUtf16(std::to_string(id));
+            EXPECT_EQ(CommandToId(word), CmdUnknown) << range.what << ": " << id;
+            EXPECT_EQ(CommandToId(u"0" + word), CmdUnknown) << range.what << ": 0" << id;
+        }
+    }
+    // Every numeric still stands for itself, with or without leading zeros.
+    for (std::int32_t id = 1; id <= 999; ++id) {
+        EXPECT_EQ(CommandToId(win::Utf8ToUtf16(std::to_string(id))), id) << id;
+        EXPECT_EQ(CommandToId(NameOfId(id)), id) << win::Utf16ToUtf8(NameOfId(id));
+    }
 }
 
 TEST(NetworkEvent, EveryCommandWordRoundTrips)

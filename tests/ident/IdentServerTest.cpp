@@ -5,6 +5,8 @@
 #include "tests/support/Recorders.h"
 #include "tests/support/SocketFixture.h"
 
+#include "platform/user/TestClock.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -54,6 +56,15 @@ protected:
         port = FindFreePort();
         ASSERT_EQ(server.Start(port, u"quillon"), win::S_OK);
         EXPECT_TRUE(server.IsRunning());
+    }
+
+    void TearDown() override { win::user::EnableTestClock(false); }
+
+    // Moves the window manager's clock, which the query timeout runs on, and lets due timers fire.
+    void Advance(std::chrono::milliseconds by)
+    {
+        win::user::SetTestClock(win::user::Now() + by);
+        PumpFor(std::chrono::milliseconds(100));
     }
 
     std::string Ask(const std::string& bytes)
@@ -113,14 +124,83 @@ TEST_F(IdentServerTest, StopClosesTheQueryAndTheListeningSocket)
     EXPECT_EQ(events.events.size(), 1u);
 }
 
-TEST_F(IdentServerTest, AcceptFailuresAreReportedOnce)
+TEST_F(IdentServerTest, ASilentClientIsClosedAfter30SecondsSoTheServersQueryIsAnswered)
 {
+    using std::chrono::milliseconds;
+    win::user::EnableTestClock(true);
+    LoopbackClient silent(port);
+    ASSERT_TRUE(silent.Send("half a li"));
+    ASSERT_TRUE(PumpUntil([&] { return events.events.size() == 1; }));
+
+    // The IRC server's query waits in the listen backlog behind the silent client.
+    Query query(port, "113, 6667\r\n");
+    PumpFor(milliseconds(200));
+    EXPECT_FALSE(query.Done());
+    Advance(milliseconds(IdentServer::QueryTimeout - 1));
+    EXPECT_FALSE(query.Done()) << "closed before its 30 seconds";
+
+    Advance(milliseconds(1));
+    ASSERT_TRUE(PumpUntil([&] { return query.Done(); }));
+    EXPECT_EQ(query.Finish(), "113, 6667 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(silent.ReceiveUntilClosed(milliseconds(500)), "") << "the silent client gets no reply";
+    EXPECT_EQ(events.events.size(), 2u);
+    EXPECT_TRUE(server.IsRunning());
+}
+
+TEST_F(IdentServerTest, EachQueryHasItsOwn30Seconds)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    win::user::EnableTestClock(true);
+    // An answered query leaves no timer behind to close a later connection early.
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+    Advance(seconds(20));
+
+    LoopbackClient silent(port);
+    ASSERT_TRUE(silent.Send("1, "));
+    ASSERT_TRUE(PumpUntil([&] { return events.events.size() == 2; }));
+    Query query(port, "3, 4\r\n");
+    Advance(seconds(11));
+    EXPECT_FALSE(query.Done()) << "31 seconds after the first query, 11 after this one's accept";
+    Advance(seconds(19));
+    ASSERT_TRUE(PumpUntil([&] { return query.Done(); }));
+    EXPECT_EQ(query.Finish(), "3, 4 : USERID : UNKNOWN : quillon\r\n");
+}
+
+TEST_F(IdentServerTest, AnOverlongQueryLineIsDroppedWhole)
+{
+    // Nothing of the over-long line is taken for a query; the line after it is answered.
+    std::string overlong = std::string(520, '9') + "113, 6667\r\n";
+    EXPECT_EQ(Ask(overlong + "1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+    // A new connection does not go on dropping what an earlier one left unfinished.
+    {
+        LoopbackClient cut(port);
+        ASSERT_TRUE(cut.Send(std::string(600, '9')));
+        ASSERT_TRUE(PumpUntil([&] { return events.events.size() == 2; }));
+        PumpFor(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(Ask("5, 6\r\n"), "5, 6 : USERID : UNKNOWN : quillon\r\n");
+}
+
+TEST_F(IdentServerTest, AnAcceptFailureStopsTheServerAndIsReportedOnce)
+{
+    // The failed accept thread has ended: the server must not claim to run while it takes no query.
     server.OnAccept(win::E_FAIL, nullptr, u"0x00002745");
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_EQ(events.events[0], MakeEvent(3007, 0, u"", u"", {u"IDENT accept() returned:", u"0x00002745"}));
+    EXPECT_FALSE(server.IsRunning());
+    // The listening descriptor goes once the accept thread blocked on it has woken and let go.
+    ASSERT_TRUE(PumpUntil([&] { return !LoopbackClient(port).Connected(); })) << "the port is still listened on";
+
+    // The main window starts a server that is not running; it then answers again.
+    ASSERT_EQ(server.Start(port, u"quillon"), win::S_OK);
+    EXPECT_TRUE(server.IsRunning());
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+
     server.SetEventNotify(nullptr);
     server.OnAccept(win::E_FAIL, nullptr, u"0x00002745");
-    EXPECT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events.size(), 2u) << "without an event sink nothing is reported";
+    EXPECT_FALSE(server.IsRunning());
 }
 
 } // namespace

@@ -68,6 +68,8 @@ protected:
         ASSERT_TRUE(WaitFor(RplWelcome)) << Events() << server.Log();
     }
 
+    // A clock that a test may give the session.
+    win::DWORD now = 7000000;
     SocketTransport transport;
     Reader reader;
     Writer writer;
@@ -130,6 +132,65 @@ TEST_F(IrcConnectionTest, AnswersTheServersPing)
     // Answered pings keep the connection: a second ping comes and the session stays up.
     std::size_t seen = sink.events.size();
     ASSERT_TRUE(PumpUntil([&] { return Find(CmdPing, 1, seen) != nullptr; }, std::chrono::seconds(15))) << Events();
+    EXPECT_TRUE(session.IsConnected());
+    EXPECT_EQ(Find(StatusDisconnected, 0), nullptr);
+}
+
+// Everything the client sent bob up to the marker line, answers to CTCP requests only.
+std::vector<std::string> CtcpAnswersBefore(LineClient& bob, const std::string& marker)
+{
+    std::vector<std::string> answers;
+    std::string line;
+    while (bob.ReadLine(line)) {
+        if (line.find(marker) != std::string::npos)
+            return answers;
+        std::size_t notice = line.find(" NOTICE bob :\x01");
+        if (notice != std::string::npos)
+            answers.push_back(line.substr(notice + 1));
+    }
+    answers.push_back("(the marker never came)");
+    return answers;
+}
+
+TEST_F(IrcConnectionTest, AFloodOfCtcpRequestsGetsABurstOfAnswersThenOneEveryTwoSeconds)
+{
+    IrcServer server;
+    ASSERT_EQ(server.Error(), "");
+    // The session's clock for its answer limit stands still unless the test moves it.
+    session.SetClock([this] { return now; });
+    ConnectAndRegister(server, u"127.0.0.1");
+    LineClient bob;
+    ASSERT_TRUE(bob.Connect(server.Port()));
+    ASSERT_TRUE(bob.Register("bob"));
+
+    auto requests = [&] {
+        std::size_t count = 0;
+        for (const auto& event : sink.events)
+            count += IsCtcpId(event.idEvent) && event.fIncoming == 1;
+        return count;
+    };
+    const int flood = 8;
+    for (int i = 0; i < flood; ++i)
+        ASSERT_TRUE(bob.SendLine(i % 2 ? "PRIVMSG quill :\x01VERSION\x01"
+                                       : "PRIVMSG quill :\x01PING " + std::to_string(i) + "\x01"));
+    ASSERT_TRUE(PumpUntil([&] { return requests() == flood; }, std::chrono::seconds(20))) << Events();
+
+    // The client's own line after its answers shows bob everything they were.
+    session.Privmsg(u"bob", u"flood over");
+    std::vector<std::string> answers = CtcpAnswersBefore(bob, "flood over");
+    ASSERT_EQ(answers.size(), 3u) << "every request of the flood was shown, a burst of three answered";
+    EXPECT_EQ(answers[0], "NOTICE bob :\x01PING 0\x01");
+    EXPECT_EQ(answers[1].rfind("NOTICE bob :\x01VERSION Quillon ", 0), 0u) << answers[1];
+    EXPECT_EQ(answers[2], "NOTICE bob :\x01PING 2\x01");
+
+    // Two seconds on, one more is answered, and not the one right after it.
+    now += Session::CtcpAnswerInterval;
+    ASSERT_TRUE(bob.SendLine("PRIVMSG quill :\x01PING 100\x01"));
+    ASSERT_TRUE(bob.SendLine("PRIVMSG quill :\x01PING 101\x01"));
+    ASSERT_TRUE(PumpUntil([&] { return requests() == flood + 2; }, std::chrono::seconds(20))) << Events();
+    session.Privmsg(u"bob", u"later over");
+    EXPECT_EQ(CtcpAnswersBefore(bob, "later over"), std::vector<std::string>{"NOTICE bob :\x01PING 100\x01"});
+
     EXPECT_TRUE(session.IsConnected());
     EXPECT_EQ(Find(StatusDisconnected, 0), nullptr);
 }

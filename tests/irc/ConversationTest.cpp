@@ -42,6 +42,8 @@ protected:
     }
     void TearDown() override { g_options = Options(); }
 
+    void Receive(const std::string& bytes) { reader.OnRead(bytes.data(), static_cast<win::DWORD>(bytes.size())); }
+
     RecordingSender sender;
     Writer writer;
     Session session;
@@ -103,6 +105,67 @@ TEST_F(ConversationTest, RegistrationChannelCtcpAndPing)
     EXPECT_EQ(lobby->GetUserPrefix(u"bob"), u"+");
     EXPECT_EQ(lobby->GetUserPrefix(u"carol"), u"+");
     EXPECT_EQ(session.GetCapability(u"NETWORK"), u"TestNet");
+}
+
+TEST_F(ConversationTest, ThePaddedTailOfAnOverlongLineIsNotObeyed)
+{
+    Receive(":irc.test 001 quill :Welcome\r\n:quill!q@h JOIN :#lobby\r\n");
+    sink.events.clear();
+    sender.bytes.clear();
+
+    // Channel messages padded so that the server's limit cuts them where a line of its own begins.
+    const std::string padding(510 - std::string(":mallory!m@h PRIVMSG #lobby :").size(), 'x');
+    Receive(":mallory!m@h PRIVMSG #lobby :" + padding + ":evil 001 newnick :x\r\n");
+    Receive(":mallory!m@h PRIVMSG #lobby :" + padding + "PING :x\r\n");
+    Receive(":carol!c@host PRIVMSG #lobby :still here\r\n");
+
+    EXPECT_EQ(session.OwnNick(), u"quill") << "the tail changed the own nickname";
+    EXPECT_EQ(sender.bytes, "") << "the tail was answered";
+    const NetworkEvent expected[] = {
+        MakeEvent(3007, 0, u"", u"", {u"Unknown Error. (0x8000FFFF)"}),
+        MakeEvent(3007, 0, u"", u"", {u"Unknown Error. (0x8000FFFF)"}),
+        MakeEvent(1007, 1, u"PRIVMSG", u"carol!c@host", {u"#lobby", u"still here"}),
+    };
+    ASSERT_EQ(sink.events.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(sink.events[i], expected[i]) << "event " << i;
+    EXPECT_NE(session.FindChannel(u"#lobby"), nullptr);
+}
+
+TEST_F(ConversationTest, ServerNumbersAboveTheNumericRangeAreNotTheClientsOwnEvents)
+{
+    Receive(":irc.test 001 quill :Welcome\r\n:quill!q@h JOIN :#lobby\r\n");
+    NetworkEvent connected(StatusConnected, {u"irc.test"});
+    session.OnEvent(connected);
+    sink.events.clear();
+    sender.bytes.clear();
+
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"3004 as Disconnected", ":srv 3004 x\r\n"},
+        {"3002 as Connected", ":srv 3002 x\r\n"},
+        {"2003 as a DCC offer", ":mallory!m@h 2003 quill :SEND f 2130706433 5000 12\r\n"},
+        {"2002 as a VERSION request", ":mallory!m@h 2002 quill\r\n"},
+        {"2501 as a PING reply", ":mallory!m@h 2501 quill 1\r\n"},
+        {"1010 as PING", ":srv 1010 :x\r\n"},
+        {"1004 as PART", ":quill!q@h 1004 #lobby\r\n"},
+        {"1000 as NICK", ":quill!q@h 1000 newnick\r\n"},
+        {"a seven-digit number", ":srv 1000000 x\r\n"},
+    };
+    for (const auto& c : cases) {
+        sink.events.clear();
+        Receive(c.line);
+        ASSERT_EQ(sink.events.size(), 1u) << c.what;
+        EXPECT_EQ(sink.events[0].idEvent, CmdUnknown) << c.what;
+        EXPECT_EQ(sink.events[0].fIncoming, 1) << c.what;
+    }
+    EXPECT_EQ(sender.bytes, "") << "nothing was answered";
+    EXPECT_TRUE(session.IsConnected());
+    EXPECT_NE(session.FindChannel(u"#lobby"), nullptr);
+    EXPECT_EQ(session.OwnNick(), u"quill");
 }
 
 } // namespace

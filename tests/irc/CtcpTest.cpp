@@ -23,6 +23,7 @@ protected:
         writer.SetTransport(&sender);
         session.SetWriter(&writer);
         session.AddSink(&sink);
+        session.SetClock([this] { return now; });
         Receive(":srv 001 me :Welcome\r\n");
         sink.events.clear();
     }
@@ -30,6 +31,24 @@ protected:
 
     void Receive(const std::string& bytes) { reader.OnRead(bytes.data(), static_cast<win::DWORD>(bytes.size())); }
 
+    // How many requests the session answered: the CTCP replies it wrote.
+    std::size_t Answers() const
+    {
+        std::size_t count = 0;
+        for (const auto& event : sink.events)
+            count += IsCtcpReplyId(event.idEvent) && event.fIncoming == 0;
+        return count;
+    }
+    std::size_t Requests() const
+    {
+        std::size_t count = 0;
+        for (const auto& event : sink.events)
+            count += IsCtcpId(event.idEvent) && event.fIncoming == 1;
+        return count;
+    }
+
+    // The clock of the session's CTCP answer limit, in milliseconds.
+    win::DWORD now = 5000000;
     RecordingSender sender;
     Writer writer;
     Session session;
@@ -90,6 +109,8 @@ TEST_F(CtcpTest, VersionAndPingRequestsAreAnswered)
     for (const auto& c : cases) {
         sender.bytes.clear();
         sink.events.clear();
+        // Far apart, so that the answer limit never holds one back.
+        now += Session::CtcpAnswerBurst * Session::CtcpAnswerInterval;
         Receive(c.received);
         EXPECT_EQ(sender.bytes, c.answer) << c.what;
         // The sinks see the request first, then the answer (if any) as an outgoing reply.
@@ -99,6 +120,63 @@ TEST_F(CtcpTest, VersionAndPingRequestsAreAnswered)
             EXPECT_TRUE(IsCtcpReplyId(sink.events[1].idEvent) && sink.events[1].fIncoming == 0) << c.what;
         }
     }
+}
+
+TEST_F(CtcpTest, AnswersAreLimitedToABurstThenOneEveryTwoSeconds)
+{
+    const std::string version = ":bob!b@h PRIVMSG #c :\x01VERSION\x01\r\n";
+    auto ping = [](int n) { return ":eve!e@h PRIVMSG me :\x01PING " + std::to_string(n) + "\x01\r\n"; };
+
+    for (int i = 0; i < 10; ++i)
+        Receive(i % 2 ? version : ping(i));
+    EXPECT_EQ(Requests(), 10u) << "every request is shown";
+    EXPECT_EQ(Answers(), 3u) << "a burst of three is answered";
+    EXPECT_EQ(sender.bytes, "NOTICE eve :\x01PING 0\x01\r\n"
+                            "NOTICE bob :\x01VERSION " + Narrow(win::Format(u"%s %s", ProductVersionText, ProductWebAddress)) +
+                                "\x01\r\n"
+                            "NOTICE eve :\x01PING 2\x01\r\n");
+
+    // The server's own PING is no CTCP request: it is answered whatever the CTCP limit.
+    sender.bytes.clear();
+    Receive("PING :irc.test\r\n");
+    EXPECT_EQ(sender.bytes, "PONG :irc.test\r\n");
+
+    // Then one answer for every two seconds.
+    now += Session::CtcpAnswerInterval - 1;
+    Receive(ping(20));
+    EXPECT_EQ(Answers(), 3u) << "1999 ms after the burst";
+    now += 1;
+    Receive(ping(21));
+    Receive(ping(22));
+    EXPECT_EQ(Answers(), 4u) << "2000 ms after the burst: one, and only one";
+    now += Session::CtcpAnswerInterval - 1;
+    Receive(ping(23));
+    EXPECT_EQ(Answers(), 4u) << "3999 ms after the burst";
+    now += 1;
+    Receive(ping(24));
+    EXPECT_EQ(Answers(), 5u) << "4000 ms after the burst";
+    EXPECT_EQ(Requests(), 15u);
+
+    // A quiet time earns the whole burst back, but no more than the burst.
+    now += Session::CtcpAnswerInterval * 100;
+    for (int i = 30; i < 35; ++i)
+        Receive(ping(i));
+    EXPECT_EQ(Answers(), 8u);
+    EXPECT_EQ(Requests(), 20u);
+}
+
+TEST_F(CtcpTest, TheAnswerLimitSurvivesTheTickCountWrapping)
+{
+    now = 0xFFFFFFFFu - 500;
+    for (int i = 0; i < 4; ++i)
+        Receive(":bob!b@h PRIVMSG me :\x01VERSION\x01\r\n");
+    EXPECT_EQ(Answers(), 3u);
+    now += Session::CtcpAnswerInterval - 1; // past the wrap
+    Receive(":bob!b@h PRIVMSG me :\x01VERSION\x01\r\n");
+    EXPECT_EQ(Answers(), 3u);
+    now += 1;
+    Receive(":bob!b@h PRIVMSG me :\x01VERSION\x01\r\n");
+    EXPECT_EQ(Answers(), 4u);
 }
 
 TEST_F(CtcpTest, PingRoundTripGetsItsSeconds)

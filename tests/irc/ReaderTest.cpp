@@ -48,7 +48,8 @@ TEST_F(ReaderTest, ParsesReceivedLines)
         {"a lone colon is an empty trailing parameter", u":n PRIVMSG #c :", MakeEvent(1007, 1, u"PRIVMSG", u"n", {u"#c", u""})},
         {"blanks after the prefix are skipped", u":n   JOIN #c", MakeEvent(1003, 1, u"JOIN", u"n", {u"#c"})},
         {"a tab is an ordinary character", u":n PRIVMSG a\tb :x", MakeEvent(1007, 1, u"PRIVMSG", u"n", {u"a\tb", u"x"})},
-        {"numeric reply with a number beyond 999", u":s 1003 x", MakeEvent(1003, 1, u"1003", u"s", {u"x"})},
+        {"a number beyond 999 is an unknown command, not JOIN", u":s 1003 x", MakeEvent(1021, 1, u"1003", u"s", {u"x"})},
+        {"a number beyond 999 is not the local Disconnected", u":s 3004 x", MakeEvent(1021, 1, u"3004", u"s", {u"x"})},
     };
     for (const auto& c : cases) {
         sink.events.clear();

@@ -21,6 +21,7 @@ public:
     void OnLineRead(const std::u16string& line) override { log.push_back("L:" + win::Utf16ToUtf8(line)); }
 
     void Feed(const std::string& bytes) { OnRead(bytes.data(), static_cast<win::DWORD>(bytes.size())); }
+    using LineReader::ResetLine;
 
     std::vector<std::string> log;
 };
@@ -66,7 +67,7 @@ TEST_F(LineReaderTest, LineOf510BytesIsWhole)
     EXPECT_EQ(reader.log[0], "L:" + line);
 }
 
-TEST_F(LineReaderTest, OverlongLineIsReportedAtItsByte511AndTheRestIsANewLine)
+TEST_F(LineReaderTest, OverlongLineIsReportedAtItsByte511AndDroppedUpToItsLF)
 {
     RecordingLineReader reader;
     std::string line = std::string(511, 'x') + "tail";
@@ -77,14 +78,48 @@ TEST_F(LineReaderTest, OverlongLineIsReportedAtItsByte511AndTheRestIsANewLine)
     reader.Feed(line.substr(510, 1));
     EXPECT_EQ(reader.log, std::vector<std::string>{Unexpected});
     reader.Feed(line.substr(511) + "\r\n");
-    EXPECT_EQ(reader.log, (std::vector<std::string>{Unexpected, "L:tail"}));
+    EXPECT_EQ(reader.log, std::vector<std::string>{Unexpected}) << "the tail is not a line of its own";
+    reader.Feed("next\r\n");
+    EXPECT_EQ(reader.log, (std::vector<std::string>{Unexpected, "L:next"})) << "the line after the LF is whole";
 }
 
-TEST_F(LineReaderTest, VeryLongRunReportsOncePer511Bytes)
+TEST_F(LineReaderTest, ATailThatLooksLikeACommandIsNeverDelivered)
 {
+    // Channel messages padded past the limit so that their ends read as lines the client obeys.
+    const std::string padded = "PRIVMSG #c :" + std::string(520, 'p');
+    const std::vector<std::string> twoErrorsThenOk = {Unexpected, Unexpected, "L:ok"};
+    const std::vector<std::string> oneErrorThenOk = {Unexpected, "L:ok"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> chunks;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"all in one chunk", {padded + ":evil 001 newnick :x\r\n" + padded + "PING :x\r\nok\r\n"}, twoErrorsThenOk},
+        {"the tails in chunks of their own",
+         {padded, ":evil 001 new", "nick :x", "\r", "\n", padded, "PING :x\r", "\nok\r\n"},
+         twoErrorsThenOk},
+        {"a line of exactly 511 bytes ends at its LF", {std::string(511, 'q') + "\nok\n"}, oneErrorThenOk},
+        {"NUL and CR in the dropped part are not reported", {padded + std::string("PING\0 :x\r", 10), "\nok\n"},
+         oneErrorThenOk},
+        {"several limits' worth is one report", {std::string(511 * 3 + 3, 'y') + "PING :x\nok\n"}, oneErrorThenOk},
+    };
+    for (const auto& c : cases) {
+        RecordingLineReader reader;
+        for (const auto& chunk : c.chunks)
+            reader.Feed(chunk);
+        EXPECT_EQ(reader.log, c.log) << c.what;
+    }
+}
+
+TEST_F(LineReaderTest, ResetLineEndsTheDroppingOfAnOverlongLine)
+{
+    // A reader that moves on to a new connection (the ident server) starts that one afresh.
     RecordingLineReader reader;
-    reader.Feed(std::string(511 * 2 + 3, 'y') + "\n");
-    EXPECT_EQ(reader.log, (std::vector<std::string>{Unexpected, Unexpected, "L:yyy"}));
+    reader.Feed(std::string(600, 'z'));
+    reader.ResetLine();
+    reader.Feed("113, 6667\r\n");
+    EXPECT_EQ(reader.log, (std::vector<std::string>{Unexpected, "L:113, 6667"}));
 }
 
 TEST_F(LineReaderTest, DecodesByTheUtf8Setting)
