@@ -118,6 +118,13 @@ protected:
 
     bool WaitUntil(const std::function<bool()>& done) { return PumpUntil(done, std::chrono::seconds(15)); }
 
+    // Waits for the client's connection while its messages are served: the transport's worker
+    // reports its progress to the user-interface thread before it connects.
+    static bool Accepted(LoopbackPeer& peer)
+    {
+        return PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(5)); });
+    }
+
     ChannelWindow* Channel(std::u16string_view name)
     {
         return dynamic_cast<ChannelWindow*>(Main().FindWindowByName(name));
@@ -210,7 +217,7 @@ TEST_F(ClientTest, RegistrationLinesGoOutInOrderAndTheSettingsSurviveARestart)
     g_options.favourites.AddFavourite(u"#first", u"k1", true);
     g_options.favourites.AddFavourite(u"#second", u"", true);
     ChooseFromIrcMenu(ID_IRC_CONNECT);
-    ASSERT_TRUE(peer.AcceptClient()) << "the client did not connect";
+    ASSERT_TRUE(Accepted(peer)) << "the client did not connect";
     std::string received;
     auto linesReceived = [&](std::size_t count) {
         return PumpUntil([&] {
@@ -328,7 +335,7 @@ protected:
         g_options.SetServer(u"127.0.0.1", peer.Port(), u"");
         g_options.NickName = u"me";
         ChooseFromIrcMenu(ID_IRC_CONNECT);
-        ASSERT_TRUE(peer.AcceptClient());
+        ASSERT_TRUE(Accepted(peer));
         ASSERT_TRUE(Lines(2).size() == 2);
         ServerSays(":srv 001 me :Welcome");
         ASSERT_EQ(Lines(1), std::vector<std::string>{"USERHOST :me"});
@@ -480,7 +487,7 @@ TEST_F(RawServerClientTest, ServerCommandStoresTheHostAndConnectsThere)
     command.append(u" pw");
     Say(command);
     EXPECT_EQ(Lines(1), std::vector<std::string>{"QUIT :" + std::string("Quillon (https://quillon.example.org/)")});
-    ASSERT_TRUE(other.AcceptClient());
+    ASSERT_TRUE(Accepted(other));
     ASSERT_TRUE(g_options.CurrentHost());
     EXPECT_EQ(g_options.CurrentHost()->Port, other.Port());
     EXPECT_EQ(g_options.CurrentHost()->Pass, u"pw");
