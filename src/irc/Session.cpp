@@ -49,6 +49,7 @@ Session::Session()
 void Session::SetClock(std::function<win::DWORD()> clock)
 {
     clock_ = clock ? std::move(clock) : std::function<win::DWORD()>(win::GetTickCount);
+    lastActivity_ = clock_();
 }
 
 Session::~Session() = default;
@@ -160,7 +161,7 @@ void Session::GetPrefixModes(std::u16string* modes, std::u16string* symbols) con
 
 void Session::DoEvent(NetworkEvent& event)
 {
-    lastActivity_ = win::GetTickCount();
+    lastActivity_ = clock_();
     if (writer_)
         writer_->WriteEvent(event);
     PassToSinks(event);
@@ -330,7 +331,7 @@ void Session::Pong(const NetworkEvent& ping)
 void Session::Raw(std::u16string_view line)
 {
     TRACE(u"Session(0x%08X)::Raw()", this);
-    lastActivity_ = win::GetTickCount();
+    lastActivity_ = clock_();
     if (writer_)
         writer_->Raw(line);
 }
@@ -340,7 +341,7 @@ void Session::Raw(std::u16string_view line)
 void Session::OnEvent(NetworkEvent& event)
 {
     TRACE(u"Session(0x%08X)::OnEvent(%d)", this, event.idEvent);
-    lastActivity_ = win::GetTickCount();
+    lastActivity_ = clock_();
     UpdateState(event);
     PassToSinks(event);
     AnswerAutomatically(event);

@@ -38,8 +38,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     void SetWriter(Writer* writer) { writer_ = writer; }
-    // The milliseconds clock of the CTCP answer limit: the tick count, or a test's own clock.
+    // The milliseconds clock of the activity time and the CTCP answer limit: the tick count, or a
+    // test's own clock.
     void SetClock(std::function<win::DWORD()> clock);
+    win::DWORD Now() const { return clock_(); }
     void AddSink(EventSink* sink);
     void RemoveSink(EventSink* sink);
 
@@ -50,6 +52,7 @@ public:
     const std::vector<std::unique_ptr<ChannelListEntry>>& ChannelList() const { return channelList_; }
     void ClearChannelList() { channelList_.clear(); }
     bool IsConnected() const { return connected_; }
+    // When something last went to or came from the server, on the session's clock.
     win::DWORD LastActivity() const { return lastActivity_; }
 
     // Server capabilities from the 005 replies.

@@ -450,7 +450,7 @@ void MainWindow::Disconnect()
 
 void MainWindow::OnKeepAlive()
 {
-    if (fConnected && session && win::GetTickCount() - session->LastActivity() > KeepAliveIdle)
+    if (fConnected && session && session->Now() - session->LastActivity() > KeepAliveIdle)
         session->Ping();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/Shell.h"
 #include "platform/user/Screen.h"
+#include "platform/user/TestClock.h"
 #include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
 
@@ -436,6 +437,19 @@ TEST_F(RawServerClientTest, EventsReachTheirWindows)
     EXPECT_NE(LastLine(*dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow())).find(u"bye now"),
               std::u16string::npos);
     EXPECT_EQ(channel->FindNick(u"carol"), -1);
+}
+
+TEST_F(RawServerClientTest, AKeepAlivePingGoesOutAfter30SecondsOfSilence)
+{
+    // The session's activity time on the window manager's clock, which the test moves.
+    app->GetSession().SetClock([] { return user::TickNow(); });
+    ServerSays(":srv NOTICE me :the last words for a while");
+    headless::AdvanceTime(std::chrono::seconds(29));
+    pending += peer.Receive(4096, std::chrono::milliseconds(100));
+    EXPECT_EQ(pending, "") << "29 seconds of silence are not enough";
+    // The timer looks every 10 seconds: the PING comes within the 10 after the 30.
+    headless::AdvanceTime(std::chrono::seconds(12));
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"PING :me"});
 }
 
 TEST_F(RawServerClientTest, UserhostReplyWithADottedAddressSetsTheServerAddress)
