@@ -22,18 +22,10 @@
 #include "platform/user/menu/MenuResource.h"
 
 #include <algorithm>
-#include <cwctype>
 
 namespace quillon {
 
 namespace {
-
-bool SameName(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
-           });
-}
 
 void SettingsMessage(win::HWND owner, std::u16string_view format, win::HRESULT code)
 {
@@ -52,14 +44,13 @@ ServerAddressText ParseServerText(std::u16string_view text)
         return address;
     }
     address.host = text.substr(0, colon);
+    address.port = 0;
     // Digits up to the first other character, kept to 16 bits as the port field is.
-    std::uint32_t port = 0;
     for (char16_t c : text.substr(colon + 1)) {
         if (c < u'0' || c > u'9')
             break;
-        port = (port * 10 + static_cast<std::uint32_t>(c - u'0')) & 0xFFFFFFu;
+        address.port = static_cast<std::uint16_t>(address.port * 10 + (c - u'0'));
     }
-    address.port = static_cast<std::uint16_t>(port);
     return address;
 }
 
@@ -227,7 +218,7 @@ DisplayWindow* MainWindow::FindWindowByName(std::u16string_view name) const
         if (kind != WindowKind::Query && kind != WindowKind::Channel)
             continue;
         auto* window = dynamic_cast<DisplayWindow*>(owner);
-        if (window && SameName(window->GetTarget(), name))
+        if (window && win::EqualsNoCase(window->GetTarget(), name))
             return window;
     }
     return nullptr;

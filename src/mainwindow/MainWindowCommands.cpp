@@ -14,6 +14,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Trace.h"
+#include "platform/base/Utf16.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Gesture.h"
 #include "platform/shell/Launch.h"
@@ -24,7 +25,6 @@
 #include "platform/user/menu/Menu.h"
 
 #include <array>
-#include <cwctype>
 
 namespace quillon {
 
@@ -32,13 +32,6 @@ namespace {
 
 // A public site that explains IRC and lists networks and their servers.
 constexpr std::u16string_view IrcHelpSite = u"https://www.irchelp.org/";
-
-bool SameCommand(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
-           });
-}
 
 std::u16string Joined(std::initializer_list<std::u16string_view> parts)
 {
@@ -308,7 +301,7 @@ bool MainWindow::ProcessSlashCommand()
          [](MainWindow& m, Session*, const std::u16string& a, const std::u16string&) { m.RunServerCommand(a); }},
     }};
     for (const Entry& entry : table) {
-        if (SameCommand(command, entry.name)) {
+        if (win::EqualsNoCase(command, entry.name)) {
             entry.run(*this, s, arguments, target);
             ClearInput();
             return true;

@@ -99,7 +99,6 @@ int ChannelWindow::FindNick(std::u16string_view nick) const { return nickList.Fi
 
 void ChannelWindow::OnEvent(const NetworkEvent& event)
 {
-    UpdateSymbols();
     if (event.fIncoming) {
         switch (event.idEvent) {
         case RplNamReply:
@@ -149,6 +148,8 @@ void ChannelWindow::OnRplNamReply(const NetworkEvent& event)
     // Only the replies of the join fill the list; a NAMES typed later only shows its lines.
     if (!joined || namesComplete)
         return;
+    // The server announces its symbols before the names that carry them.
+    UpdateSymbols();
     std::u16string_view names = event.Param(3);
     std::size_t at = 0;
     while (at < names.size()) {
@@ -227,6 +228,7 @@ win::LRESULT ChannelWindow::OnNotify(const win::NMHDR& header)
 
 void ChannelWindow::OnTextHold(win::POINT screen)
 {
+    UpdateSymbols();
     std::optional<std::u16string> word = WordAtScreenPoint(screen);
     if (!word) {
         DoMenu(screen);

@@ -4,6 +4,7 @@
 #include "src/settings/Options.h"
 
 #include "platform/base/Trace.h"
+#include "platform/base/Utf16.h"
 #include "platform/shell/Gesture.h"
 #include "platform/shell/Launch.h"
 #include "platform/user/Messages.h"
@@ -13,29 +14,11 @@
 
 namespace quillon {
 
-namespace {
-
-bool StartsWithNoCase(std::u16string_view word, std::u16string_view prefix)
-{
-    if (word.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = word[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool IsUrl(std::u16string_view word)
 {
     static constexpr std::array<std::u16string_view, 3> prefixes{u"http://", u"https://", u"www."};
     for (std::u16string_view prefix : prefixes) {
-        if (StartsWithNoCase(word, prefix))
+        if (word.size() >= prefix.size() && win::EqualsNoCase(word.substr(0, prefix.size()), prefix))
             return true;
     }
     return false;

@@ -1,24 +1,12 @@
 #include "src/ui/NickList.h"
 
+#include "platform/base/Utf16.h"
 #include "platform/shell/Gesture.h"
 #include "platform/user/controls/ListBox.h"
 #include "platform/user/Messages.h"
 
-#include <algorithm>
-#include <cwctype>
 
 namespace quillon {
-
-namespace {
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
-           });
-}
-
-} // namespace
 
 bool NickList::Create(win::HWND parent)
 {
@@ -87,7 +75,7 @@ int NickList::FindNick(std::u16string_view nick) const
 {
     int count = GetCount();
     for (int i = 0; i < count; ++i) {
-        if (EqualNoCase(GetNickAt(i), nick))
+        if (win::EqualsNoCase(GetNickAt(i), nick))
             return i;
     }
     return -1;

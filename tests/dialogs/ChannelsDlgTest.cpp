@@ -14,6 +14,7 @@
 #include "src/resources/Resources.h"
 #include "src/settings/Options.h"
 #include "tests/platform/menu/MenuDriver.h"
+#include "tests/support/SentLines.h"
 
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -47,22 +48,7 @@ constexpr LONG MenuBarTop = 640 - 52;
 constexpr LONG SipTop = MenuBarTop - 160;
 
 // The server's end of the writer: every line the client sends, without its CR LF.
-class SentLines : public Sender {
-public:
-    HRESULT Send(const char* data, DWORD length) override
-    {
-        pending.append(data, length);
-        for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
-            lines.push_back(pending.substr(0, end));
-            pending.erase(0, end + 2);
-        }
-        return 0;
-    }
-    std::vector<std::string> lines;
-
-private:
-    std::string pending;
-};
+using quillon::testing::SentLines;
 
 using Row = std::array<std::u16string, 3>;
 

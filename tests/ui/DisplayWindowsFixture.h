@@ -20,9 +20,11 @@
 #include "src/ui/StatusWindow.h"
 #include "src/ui/TabStrip.h"
 #include "tests/platform/menu/MenuDriver.h"
+#include "tests/support/SentLines.h"
 
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Utf16.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/Shell.h"
@@ -35,7 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,30 +51,7 @@ using menu_test::OfferedMenu;
 
 constexpr const char16_t* HostClass = u"DisplayWindowsHost";
 
-inline bool SameName(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
-           });
-}
-
-// The server's end of the writer: every line the client sends, without its CR LF.
-class SentLines : public Sender {
-public:
-    win::HRESULT Send(const char* data, win::DWORD length) override
-    {
-        pending.append(data, length);
-        for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
-            lines.push_back(pending.substr(0, end));
-            pending.erase(0, end + 2);
-        }
-        return 0;
-    }
-    std::vector<std::string> lines;
-
-private:
-    std::string pending;
-};
+using quillon::testing::SentLines;
 
 class RecordingDcc : public DCCHandler {
 public:
@@ -188,7 +166,7 @@ public:
     DisplayWindow* Find(std::u16string_view name)
     {
         for (DisplayWindow* window : windows) {
-            if (window->GetKind() != WindowKind::Status && SameName(window->GetTarget(), name))
+            if (window->GetKind() != WindowKind::Status && win::EqualsNoCase(window->GetTarget(), name))
                 return window;
         }
         return nullptr;
