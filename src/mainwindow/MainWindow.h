@@ -105,7 +105,7 @@ public:
     // The first query or channel window whose target is `name` without regard to case.
     DisplayWindow* FindWindowByName(std::u16string_view name) const;
     const std::vector<TabOwner*>& Windows() const { return windows; }
-    TargetWindow* GetDefaultWindow() const { return defaultWindow; }
+    TargetWindow* GetDefaultWindow() const override { return defaultWindow; }
     TabStrip& GetTabStrip() { return tabStrip; }
     InputBar& GetInputBar() { return inputBar; }
     win::HWND GetMenuBar() const { return menuBar; }

@@ -7,6 +7,7 @@
 #include "src/dcc/DCCHandler.h"
 #include "src/irc/Session.h"
 #include "src/ui/TabOwner.h"
+#include "src/ui/TargetWindow.h"
 
 #include "platform/user/menu/Menu.h"
 
@@ -47,6 +48,8 @@ public:
     virtual Session* GetSession() const = 0;
     // Null until the DCC subsystem is wired.
     virtual DCCHandler* GetDCCHandler() const = 0;
+    // The status window, where lines that belong to no conversation go; null before it exists.
+    virtual TargetWindow* GetDefaultWindow() const = 0;
 
 protected:
     ~MainWindowServices() = default;

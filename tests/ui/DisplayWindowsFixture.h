@@ -123,6 +123,7 @@ public:
     }
     Session* GetSession() const override { return const_cast<Session*>(&session); }
     DCCHandler* GetDCCHandler() const override { return const_cast<RecordingDcc*>(&dcc); }
+    TargetWindow* GetDefaultWindow() const override { return status; }
 
     // The main window's routing, as far as these windows need it: an own JOIN opens the channel's
     // window, a private message its query; NICK and QUIT go to the channels that list the user;

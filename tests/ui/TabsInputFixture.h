@@ -98,6 +98,7 @@ public:
     win::HWND GetHwnd() const override { return hwnd; }
     Session* GetSession() const override { return nullptr; }
     DCCHandler* GetDCCHandler() const override { return nullptr; }
+    TargetWindow* GetDefaultWindow() const override { return nullptr; }
     void AddWindowTab(TabOwner& window) override
     {
         strip.AddTab(window.GetText(), window.GetHwnd(), &window);
