@@ -111,6 +111,9 @@ HANDLE CreateFile(const char16_t* path, DWORD access, DWORD, void*, DWORD creati
     bool canRead = (access & (GENERIC_READ | GENERIC_ALL)) != 0;
     bool canWrite = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
     int flags = canWrite ? (canRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+    const bool noFollow = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    if (noFollow)
+        flags |= O_NOFOLLOW;
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
     std::string native = NativePath(path);
 
@@ -144,7 +147,10 @@ HANDLE CreateFile(const char16_t* path, DWORD access, DWORD, void*, DWORD creati
         return INVALID_HANDLE_VALUE;
     }
     if (fd < 0) {
-        SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
+        if (noFollow && errno == ELOOP)
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     struct stat status {};

@@ -23,6 +23,10 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+// A symbolic link as the last part of the path is not followed: the call fails with
+// ERROR_ACCESS_DENIED, since the host cannot open a link itself. Links among the folders above it
+// are followed.
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;

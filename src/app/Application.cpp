@@ -1,6 +1,7 @@
 #include "src/app/Application.h"
 
 #include "src/core/ProductInfo.h"
+#include "src/dcc/DCCWindowClasses.h"
 #include "src/resources/Resources.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/QueryWindow.h"
@@ -46,6 +47,8 @@ win::HRESULT Application::InitWindows()
         if (win::HRESULT result = Window::RegisterClass(name); win::FAILED(result))
             return result;
     }
+    if (win::HRESULT result = RegisterDCCWindowClasses(); win::FAILED(result))
+        return result;
     if (win::HRESULT result = MainWindow::Init(); win::FAILED(result))
         return result;
     if (win::HRESULT result = mainWindow.Create(); win::FAILED(result))
@@ -61,12 +64,17 @@ void Application::Start()
     writer.SetTransport(&transport);
     reader.SetNotifySink(&session);
     session.SetWriter(&writer);
+    // First, so that it sees every event before the main window does.
+    session.AddSink(&dccHandler);
     session.AddSink(&mainWindow);
     identServer.SetEventNotify(&mainWindow);
     identServer.SetSocketNotify(&notifyWindow);
     mainWindow.SetSession(&session);
     mainWindow.SetTransport(&transport);
     mainWindow.SetIdentServer(&identServer);
+    mainWindow.SetDCCHandler(&dccHandler);
+    dccHandler.SetMainWindow(&mainWindow);
+    dccHandler.SetSession(&session);
     win::SetForegroundWindow(mainWindow.GetHwnd());
     if (startConnection)
         mainWindow.Connect();
@@ -103,6 +111,8 @@ void Application::UnInit()
 
 void Application::UnInitWindows()
 {
+    dccHandler.EndAllSessions();
+    session.RemoveSink(&dccHandler);
     if (win::IsWindow(mainWindow.GetHwnd()))
         win::DestroyWindow(mainWindow.GetHwnd());
     session.RemoveSink(&mainWindow);
@@ -111,8 +121,10 @@ void Application::UnInitWindows()
     if (win::IsWindow(notifyWindow.GetHwnd()))
         win::DestroyWindow(notifyWindow.GetHwnd());
     MainWindow::UnInit();
-    for (const char16_t* name : {MainWindowClassName, SocketNotifyWindow::ClassName, ViewClassName,
-                                 StatusWindowClassName, ChannelWindowClassName, QueryWindowClassName})
+    for (const char16_t* name : {MainWindowClassName, SocketNotifyWindow::ClassName})
+        Window::UnRegisterClass(name);
+    UnregisterDCCWindowClasses();
+    for (const char16_t* name : {ViewClassName, StatusWindowClassName, ChannelWindowClassName, QueryWindowClassName})
         Window::UnRegisterClass(name);
 }
 

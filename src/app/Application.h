@@ -3,6 +3,7 @@
 // user-interface thread's message loop and takes everything down again. The entry point's
 // single-instance check lives beside it.
 
+#include "src/dcc/DCCManager.h"
 #include "src/ident/IdentServer.h"
 #include "src/irc/Reader.h"
 #include "src/irc/Session.h"
@@ -45,6 +46,7 @@ public:
     MainWindow& GetMainWindow() { return mainWindow; }
     Session& GetSession() { return session; }
     SocketTransport& GetTransport() { return transport; }
+    DCCManager& GetDCCHandler() { return dccHandler; }
 
 private:
 
@@ -58,6 +60,8 @@ private:
     Reader reader;
     IdentServer identServer;
     std::optional<StartConnection> startConnection;
+    // Last, so that it goes first: its sessions and windows lean on everything above.
+    DCCManager dccHandler;
 };
 
 // The program's window classes, in the order they are registered.

@@ -26,6 +26,9 @@ public:
     virtual DCCChatWindow* CreateChatWindow(DCCChat& chat) = 0;
     // The owner of the file dialogs and message boxes (the program's active window).
     virtual win::HWND GetDialogOwner() const = 0;
+    // The list window tells the handler that its window was destroyed (by the handler or with its
+    // parent), so that the handler forgets it.
+    virtual void OnListWindowDestroyed() = 0;
 
 protected:
     ~DCCSessionHost() = default;

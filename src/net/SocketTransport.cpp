@@ -203,6 +203,16 @@ win::HRESULT SocketTransport::RunRecvNotifyThread()
     return StartWorker(ReceiveThreadProc, connection);
 }
 
+win::HRESULT SocketTransport::SetNoDelay(bool noDelay)
+{
+    ConnectionPtr connection = connection_.load();
+    win::SOCKET socket = connection ? connection->socket.load() : win::INVALID_SOCKET;
+    int value = noDelay ? 1 : 0;
+    if (win::setsockopt(socket, win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value) != 0)
+        return LastSocketError();
+    return win::S_OK;
+}
+
 win::HRESULT SocketTransport::Connect(std::u16string_view host, std::uint16_t port)
 {
     TRACE(u"SocketTransport(0x%08X)::Connect(\"%s\", %u)", this, host, port);

@@ -28,6 +28,9 @@ public:
     // Takes an accepted socket; closing it later resets the connection at once.
     void SetSocket(win::SOCKET socket);
     win::HRESULT RunRecvNotifyThread();
+    // Connections start with small writes sent at once, for protocol lines; bulk data goes faster
+    // when the system may gather them into full segments.
+    win::HRESULT SetNoDelay(bool noDelay);
 
     win::HRESULT Connect(std::u16string_view host, std::uint16_t port) override;
     win::HRESULT Close() override;

@@ -62,8 +62,21 @@ constexpr int IDC_MIN_USERS = 1092;
 constexpr int IDC_CHANNEL_COUNT = 1104;
 constexpr int IDC_CHANNEL_LIST = 1098;
 
+// The DCC list window's controls.
+constexpr int IDC_DCC_USER = 1071;
+constexpr int IDC_DCC_CHAT = 1072;
+constexpr int IDC_DCC_SEND = 1073;
+constexpr int IDC_DCC_ACCEPT = 1074;
+constexpr int IDC_DCC_CLOSE = 1075;
+constexpr int IDC_DCC_CLOSEALL = 1076;
+constexpr int IDC_DCC_LIST = 1077;
+constexpr int IDC_DCC_CLEAR = 1078;
+
 // Strings.
 constexpr int IDS_IRC = 40003;
+constexpr int IDS_DCC = 40096;      // "DCC": the DCC list window's title
+constexpr int IDS_DCC_LIST = 40111; // "DCC List"
+constexpr int IDS_DCC_CHAT = 40105; // "DCC Chat"
 
 // The menu bar.
 constexpr win::UINT ID_MENUBAR_IRC = 40001;

@@ -66,6 +66,7 @@ public:
         return makeChatWindow ? makeChatWindow(chat) : nullptr;
     }
     win::HWND GetDialogOwner() const override { return dialogOwner; }
+    void OnListWindowDestroyed() override { listShown = false; }
 
     // The states a session reported through UpdateSession, in order.
     std::vector<int> StatesOf(const DCCSession* session) const

@@ -137,6 +137,18 @@ TEST_F(SocketTransportTest, ClosedTransportsAnswerPlainly)
     EXPECT_EQ(lonely.Send("x", 1), win::E_UNEXPECTED);
 }
 
+TEST_F(SocketTransportTest, NoDelayIsSetOnTheOpenConnectionOnly)
+{
+    EXPECT_LT(transport->SetNoDelay(false), 0) << "no connection yet";
+    ConnectToPeer();
+    EXPECT_EQ(transport->SetNoDelay(false), win::S_OK);
+    ASSERT_EQ(transport->Send("bulk", 4), win::S_OK);
+    EXPECT_EQ(peer.Receive(4), "bulk");
+    EXPECT_EQ(transport->SetNoDelay(true), win::S_OK);
+    transport->Close();
+    EXPECT_LT(transport->SetNoDelay(true), 0);
+}
+
 TEST_F(SocketTransportTest, ReconnectsAfterClose)
 {
     ConnectToPeer();

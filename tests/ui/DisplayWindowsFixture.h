@@ -82,7 +82,9 @@ public:
     void AddWindowTab(TabOwner& window) override
     {
         strip.AddTab(window.GetText(), window.GetHwnd(), &window);
-        windows.push_back(dynamic_cast<DisplayWindow*>(&window));
+        // Tabbed windows that are no conversation (the DCC list) have a tab but no routing.
+        if (auto* display = dynamic_cast<DisplayWindow*>(&window))
+            windows.push_back(display);
         Layout();
     }
     void RemoveWindowTab(TabOwner& window) override

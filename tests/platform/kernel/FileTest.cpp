@@ -180,6 +180,54 @@ TEST_F(File, AccessAndPathErrors)
     EXPECT_EQ(ReadText("present"), "abc");
 }
 
+TEST_F(File, OpenReparsePointRefusesAFinalSymbolicLink)
+{
+    WriteText("target", "keep");
+    fs::create_symlink(directory / "target", directory / "link");
+    fs::create_symlink(directory / "absent", directory / "dangling");
+    fs::create_directory(directory / "real");
+    fs::create_directory_symlink(directory / "real", directory / "linked");
+    struct Case {
+        const char* description;
+        const char* name;
+        DWORD access;
+        DWORD creation;
+    } refused[] = {
+        {"link to a file, open always", "link", GENERIC_WRITE, OPEN_ALWAYS},
+        {"link to a file, create always", "link", GENERIC_WRITE, CREATE_ALWAYS},
+        {"link to a file, truncate", "link", GENERIC_WRITE, TRUNCATE_EXISTING},
+        {"link to a file, read", "link", GENERIC_READ, OPEN_EXISTING},
+        {"dangling link, open always", "dangling", GENERIC_WRITE, OPEN_ALWAYS},
+    };
+    for (const Case& c : refused) {
+        HANDLE file = CreateFile(PathOf(c.name).c_str(), c.access, FILE_SHARE_READ, nullptr, c.creation,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE) << c.description;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.description;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+    EXPECT_EQ(ReadText("target"), "keep");
+    EXPECT_FALSE(fs::exists(directory / "absent")) << "a dangling link must not create its target";
+
+    // Only the last part is guarded: a link among the folders is followed, and a plain file opens.
+    HANDLE inside = CreateFile(PathOf("linked/new").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    EXPECT_NE(inside, INVALID_HANDLE_VALUE);
+    CloseHandle(inside);
+    EXPECT_TRUE(fs::exists(directory / "real" / "new"));
+    HANDLE plain = CreateFile(PathOf("target").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    EXPECT_NE(plain, INVALID_HANDLE_VALUE);
+    CloseHandle(plain);
+
+    // Without the flag the link is followed, as before.
+    HANDLE followed = Open("dangling", GENERIC_WRITE, OPEN_ALWAYS);
+    EXPECT_NE(followed, INVALID_HANDLE_VALUE);
+    CloseHandle(followed);
+    EXPECT_TRUE(fs::exists(directory / "absent"));
+}
+
 TEST_F(File, HandleOpenedForOneDirectionRefusesTheOther)
 {
     WriteText("present", "abc");

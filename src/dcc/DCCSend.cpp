@@ -1,0 +1,521 @@
+#include "src/dcc/DCCSend.h"
+
+#include "src/core/NetworkEvent.h"
+#include "src/dcc/DCCSessionHost.h"
+#include "src/net/SocketNotify.h"
+#include "src/settings/Options.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Trace.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Thread.h"
+#include "platform/kernel/Time.h"
+#include "platform/kernel/Wait.h"
+#include "platform/net/Winsock.h"
+#include "platform/shell/filedialog/FileDialog.h"
+#include "platform/user/Messages.h"
+#include "platform/user/dialog/MessageBox.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quillon {
+
+namespace {
+
+constexpr std::size_t FileNameLength = 260;
+constexpr const char16_t* DialogTitle = u"Choose File Name";
+constexpr const char16_t* MessageTitle = u"Quillon";
+// A string literal adds the second NUL that ends the list.
+constexpr char16_t AllFilesFilter[] = u"All Files (*.*)\0*.*\0";
+
+bool IsOfferable(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
+           c == u'.';
+}
+
+// "e Files (*.e)" first when the offered name has an extension e, then all files.
+std::u16string SaveFilter(std::u16string_view offeredName)
+{
+    std::size_t dot = offeredName.rfind(u'.');
+    if (dot == std::u16string_view::npos)
+        return std::u16string(AllFilesFilter, std::size(AllFilesFilter));
+    std::u16string_view extension = offeredName.substr(dot + 1);
+    std::u16string filter;
+    win::AppendFormat(filter, u"%s Files (*.%s)", extension, extension);
+    filter.push_back(u'\0');
+    win::AppendFormat(filter, u"*.%s", extension);
+    filter.push_back(u'\0');
+    filter.append(AllFilesFilter, std::size(AllFilesFilter));
+    return filter;
+}
+
+// The whole size, so that a file of 4 GiB or more can't pass for a small one.
+bool WholeFileSize(win::HANDLE file, std::uint64_t& size)
+{
+    win::DWORD high = 0;
+    win::DWORD low = win::GetFileSize(file, &high);
+    if (low == win::INVALID_FILE_SIZE && win::GetLastError() != win::ERROR_SUCCESS)
+        return false;
+    size = (static_cast<std::uint64_t>(high) << 32) | low;
+    return true;
+}
+
+// Positions may pass 2 GiB, which the 32-bit signed distance alone can't reach.
+bool SetPosition(win::HANDLE file, std::uint32_t position)
+{
+    win::LONG high = 0;
+    win::DWORD low = win::SetFilePointer(file, static_cast<win::LONG>(position), &high, win::FILE_BEGIN);
+    return !(low == win::INVALID_SET_FILE_POINTER && win::GetLastError() != win::ERROR_SUCCESS);
+}
+
+} // namespace
+
+DCCSend::DCCSend(DCCSessionHost& host) : host_(host)
+{
+    accepter_.SetAccepter(this);
+    accepter_.SetNotify(g_socketNotify);
+}
+
+DCCSend::~DCCSend()
+{
+    TRACE(u"DCCSend(0x%08X)::~DCCSend()", this);
+    destroying_ = true;
+    if (accepter_.IsListening())
+        accepter_.Close();
+    // Closing the connection makes a blocked Send of the send thread fail, so the join ends.
+    if (transport_ && transport_->IsOpen())
+        transport_->Close();
+    JoinSendThread();
+    transport_.reset();
+    CloseFile();
+}
+
+std::u16string DCCSend::OfferedName(std::u16string_view path)
+{
+    // Paths chosen here use "/", paths of the handheld "\": either separates.
+    std::size_t separator = path.find_last_of(u"/\\");
+    std::u16string_view name = separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+    std::u16string offered;
+    offered.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        offered.push_back(IsOfferable(c) ? c : u'_');
+        // A character beyond the basic plane is one character, not two.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+    }
+    return offered;
+}
+
+void DCCSend::SetUpIncoming(std::u16string_view peerName, std::uint32_t address, std::uint16_t port,
+                            std::u16string_view fileName, std::uint32_t fileSize)
+{
+    TRACE(u"DCCSend(0x%08X)::SetUpIncoming(\"%s\", %u, \"%s\", %u)", this, peerName, port, fileName, fileSize);
+    incoming_ = true;
+    peerName_ = peerName;
+    addressText_ = win::Format(u"%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                               address & 0xFF);
+    remotePort_ = port;
+    fileName_ = fileName;
+    fileSize_ = fileSize;
+    position_.store(0);
+    SetState(DCCStateRequest);
+}
+
+bool DCCSend::SetUpOffer(std::u16string_view nick)
+{
+    TRACE(u"DCCSend(0x%08X)::SetUpOffer(\"%s\")", this, nick);
+    std::array<char16_t, FileNameLength> path{};
+    win::OPENFILENAME request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = host_.GetDialogOwner();
+    request.lpstrFilter = AllFilesFilter;
+    request.nFilterIndex = 1;
+    request.lpstrFile = path.data();
+    request.nMaxFile = static_cast<win::DWORD>(path.size());
+    request.lpstrTitle = DialogTitle;
+    // The handheld has no current directory for a choice to change.
+    request.Flags = win::OFN_FILEMUSTEXIST | win::OFN_NOCHANGEDIR;
+    if (!win::GetOpenFileName(&request))
+        return false;
+    return SetUpOfferOfFile(nick, path.data());
+}
+
+bool DCCSend::SetUpOfferOfFile(std::u16string_view nick, std::u16string_view path)
+{
+    TRACE(u"DCCSend(0x%08X)::SetUpOfferOfFile(\"%s\", \"%s\")", this, nick, path);
+    std::u16string pathText(path);
+    win::HANDLE file = win::CreateFile(pathText.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                       win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE)
+        return false;
+    std::uint64_t size = 0;
+    if (!WholeFileSize(file, size)) {
+        win::CloseHandle(file);
+        return false;
+    }
+    // Sizes and positions travel as 32-bit numbers.
+    if (size > 0xFFFFFFFFu) {
+        win::CloseHandle(file);
+        Ask(u"Files of 4 GB or more cannot be sent.", win::MB_OK | win::MB_ICONEXCLAMATION);
+        return false;
+    }
+    file_ = file;
+    fileName_ = OfferedName(path);
+    fileSize_ = static_cast<std::uint32_t>(size);
+    incoming_ = false;
+    peerName_ = nick;
+    if (!ListenOnDccPort()) {
+        CloseFile();
+        SetState(DCCStateError);
+        return false;
+    }
+    SetState(DCCStateWaiting);
+    return true;
+}
+
+bool DCCSend::ListenOnDccPort()
+{
+    // Port 0 would let the system choose one that the offer could not name.
+    for (std::uint32_t port = std::max<std::uint32_t>(g_options.DCCStartPort, 1); port <= g_options.DCCEndPort; ++port) {
+        if (win::FAILED(accepter_.Listen(static_cast<std::uint16_t>(port))))
+            continue;
+        if (win::FAILED(accepter_.Accept())) {
+            accepter_.Close();
+            return false;
+        }
+        localPort_ = static_cast<std::uint16_t>(port);
+        return true;
+    }
+    return false;
+}
+
+bool DCCSend::Resume(std::uint32_t position)
+{
+    TRACE(u"DCCSend(0x%08X)::Resume(%u)", this, position);
+    if (incoming_ || file_ == win::INVALID_HANDLE_VALUE || sendThread_)
+        return false;
+    if (position >= fileSize_) {
+        TRACE(u"DCCSend(0x%08X)::Resume() Nothing left to resume", this);
+        return false;
+    }
+    if (!SetPosition(file_, position)) {
+        TRACE(u"DCCSend(0x%08X)::Resume() SetFilePointer() FAILED: 0x%08X", this, win::GetLastError());
+        return false;
+    }
+    position_.store(position);
+    return true;
+}
+
+void DCCSend::Connect()
+{
+    TRACE(u"DCCSend(0x%08X)::Connect()", this);
+    if (!incoming_ || file_ == win::INVALID_HANDLE_VALUE || (transport_ && transport_->IsOpen()))
+        return;
+    transport_ = std::make_unique<SocketTransport>();
+    transport_->SetNotify(g_socketNotify);
+    transport_->SetReader(this);
+    connectionUp_ = false;
+    connectionEnded_ = false;
+    if (win::FAILED(transport_->Connect(addressText_, remotePort_))) {
+        transport_.reset();
+        CloseFile();
+        SetState(DCCStateError);
+        return;
+    }
+    SetState(DCCStateConnecting);
+}
+
+void DCCSend::Accept()
+{
+    TRACE(u"DCCSend(0x%08X)::Accept()", this);
+    if (!incoming_ || state_ != DCCStateRequest)
+        return;
+    std::array<char16_t, FileNameLength> path{};
+    std::copy_n(fileName_.begin(), std::min(fileName_.size(), path.size() - 1), path.begin());
+    std::u16string filter = SaveFilter(fileName_);
+    win::OPENFILENAME request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = host_.GetDialogOwner();
+    request.lpstrFilter = filter.c_str();
+    request.nFilterIndex = 1;
+    request.lpstrFile = path.data();
+    request.nMaxFile = static_cast<win::DWORD>(path.size());
+    request.lpstrTitle = DialogTitle;
+    request.Flags = win::OFN_PATHMUSTEXIST | win::OFN_NOCHANGEDIR;
+    if (!win::GetSaveFileName(&request))
+        return;
+    fileName_ = path.data();
+    int before = state_;
+    OpenChosenFile();
+    // The row shows the chosen path even when the state stayed.
+    if (state_ == before)
+        host_.UpdateSession(*this);
+}
+
+void DCCSend::OpenChosenFile()
+{
+    // Never through a link planted at the chosen path: only that path is written.
+    file_ = win::CreateFile(fileName_.c_str(), win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr, win::OPEN_ALWAYS,
+                            win::FILE_ATTRIBUTE_NORMAL | win::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    std::uint64_t existing = 0;
+    if (file_ != win::INVALID_HANDLE_VALUE && !WholeFileSize(file_, existing))
+        CloseFile();
+    if (file_ == win::INVALID_HANDLE_VALUE) {
+        Ask(u"Could not open file.", win::MB_OK | win::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (existing == 0) {
+        Connect();
+        return;
+    }
+    switch (Ask(u"Would you like to resume a previous transfer?  Press NO to overwrite existing file.",
+                win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    case win::IDYES:
+        if (existing >= fileSize_) {
+            Ask(u"Existing file is already same size or larger than sent file.", win::MB_OK | win::MB_ICONEXCLAMATION);
+            break;
+        }
+        if (!SetPosition(file_, static_cast<std::uint32_t>(existing)))
+            break;
+        host_.SendDccRequest(GetNick(), win::Format(u"RESUME \"\" %u %u", remotePort_, static_cast<std::uint32_t>(existing)));
+        position_.store(static_cast<std::uint32_t>(existing));
+        SetState(DCCStateWaiting);
+        return;
+    case win::IDNO:
+        // The pointer is still at the start: cut the old contents there.
+        if (!win::SetEndOfFile(file_))
+            break;
+        Connect();
+        return;
+    default:
+        break;
+    }
+    CloseFile();
+    SetState(DCCStateClosed);
+}
+
+void DCCSend::Close()
+{
+    TRACE(u"DCCSend(0x%08X)::Close()", this);
+    if (accepter_.IsListening())
+        accepter_.Close();
+    if (transport_ && transport_->IsOpen())
+        transport_->Close();
+    JoinSendThread();
+    transport_.reset();
+    CloseFile();
+    // Destroys this session.
+    host_.RemoveSession(this);
+}
+
+std::u16string DCCSend::GetNick() const { return std::u16string(NickFromPrefix(peerName_)); }
+
+std::u16string DCCSend::GetDescription() const
+{
+    return win::Format(u"%s%s%s%s", incoming_ ? u"RECV " : u"SEND ", fileName_, incoming_ ? u" From " : u" To ",
+                       GetNick());
+}
+
+bool DCCSend::GetProgress(DCCProgress& progress) const
+{
+    progress.position = position_.load(std::memory_order_relaxed);
+    progress.size = fileSize_;
+    progress.startPosition = startPosition_;
+    progress.elapsedMs = 0;
+    if (connectionUp_)
+        progress.elapsedMs = (connectionEnded_ ? endTick_ : win::GetTickCount()) - upTick_;
+    return true;
+}
+
+void DCCSend::OnConnect(win::HRESULT code, std::u16string_view text)
+{
+    TRACE(u"DCCSend(0x%08X)::OnConnect(0x%08X, \"%s\")", this, code, text);
+    (void)text;
+    if (code < 0) {
+        CloseFile();
+        SetState(DCCStateError);
+        return;
+    }
+    if (code != 0)
+        return;
+    ConnectionUp();
+    // The first bytes may have come before this report and moved the state on already.
+    if (state_ == DCCStateConnecting)
+        SetState(DCCStateConnected);
+    // An empty file is whole as soon as the connection is up; the sender waits for us to close.
+    if (incoming_ && file_ != win::INVALID_HANDLE_VALUE && position_.load() >= fileSize_)
+        Finish();
+}
+
+void DCCSend::OnError(win::HRESULT code)
+{
+    TRACE(u"DCCSend(0x%08X)::OnError(0x%08X)", this, code);
+    (void)code;
+    SetState(DCCStateError);
+    // The send thread may still be reading: the file closes after it ended, in OnClose.
+    if (!sendThread_)
+        CloseFile();
+}
+
+void DCCSend::OnClose()
+{
+    TRACE(u"DCCSend(0x%08X)::OnClose()", this);
+    localPort_ = 0;
+    if (accepter_.IsListening())
+        accepter_.Close();
+    // The connection is closed, so the thread's Send fails if it has not ended; joining it first
+    // makes the position final.
+    JoinSendThread();
+    if (connectionUp_ && !connectionEnded_) {
+        connectionEnded_ = true;
+        endTick_ = win::GetTickCount();
+    }
+    SetState(position_.load() == fileSize_ ? DCCStateComplete : DCCStateClosed);
+    CloseFile();
+}
+
+void DCCSend::OnRead(const char* data, win::DWORD length)
+{
+    // The sending side gets the receiver's acknowledgements (4-byte positions), which change nothing.
+    if (!incoming_ || file_ == win::INVALID_HANDLE_VALUE)
+        return;
+    if (state_ == DCCStateConnecting) {
+        ConnectionUp();
+        SetState(DCCStateConnected);
+    }
+    std::uint32_t position = position_.load(std::memory_order_relaxed);
+    // What goes past the offered size is dropped.
+    std::uint32_t toWrite = position >= fileSize_ ? 0 : std::min<std::uint32_t>(length, fileSize_ - position);
+    if (toWrite > 0) {
+        win::DWORD written = 0;
+        if (!win::WriteFile(file_, data, toWrite, &written, nullptr) || written < toWrite) {
+            // OnClose follows and leaves the session "Closed".
+            transport_->Close();
+            transport_.reset();
+            return;
+        }
+        position += toWrite;
+        position_.store(position, std::memory_order_relaxed);
+    }
+    const std::uint32_t acknowledgement = win::htonl(position);
+    transport_->Send(reinterpret_cast<const char*>(&acknowledgement), sizeof acknowledgement);
+    if (position >= fileSize_)
+        Finish();
+}
+
+int DCCSend::OnAccept(win::HRESULT result, SocketTransport* transport, const char16_t* text)
+{
+    TRACE(u"DCCSend(0x%08X)::OnAccept(0x%08X, \"%s\")", this, result, text);
+    (void)text;
+    if (win::FAILED(result) || !transport) {
+        SetState(DCCStateError);
+        return 1;
+    }
+    if (transport_) {
+        // One connection per offer.
+        delete transport;
+        return 1;
+    }
+    transport_.reset(transport);
+    transport_->SetReader(this);
+    // The blocks are bulk data: gathered into full segments they go several times faster.
+    transport_->SetNoDelay(false);
+    ConnectionUp();
+    SetState(DCCStateConnected);
+    if (win::FAILED(transport_->RunRecvNotifyThread())) {
+        transport_->Close();
+        SetState(DCCStateError);
+        return 1;
+    }
+    sendThread_ = win::CreateThread(nullptr, 0, SendThreadProc, this, 0, nullptr);
+    if (!sendThread_)
+        SetState(DCCStateError);
+    return 1;
+}
+
+win::DWORD DCCSend::SendThreadProc(void* parameter)
+{
+    static_cast<DCCSend*>(parameter)->SendFile();
+    return 0;
+}
+
+void DCCSend::SendFile()
+{
+    // Nothing of these changes while this thread runs: the user-interface thread joins it first.
+    const win::HANDLE file = file_;
+    const std::uint32_t size = fileSize_;
+    Sender& sender = *transport_;
+    std::uint32_t position = position_.load(std::memory_order_relaxed);
+    // The file is read ahead in large pieces: a read per block would double the system calls.
+    char buffer[ReadAhead];
+    while (position < size) {
+        const win::DWORD toRead = std::min(ReadAhead, size - position);
+        win::DWORD read = 0;
+        if (!win::ReadFile(file, buffer, toRead, &read, nullptr) || read == 0)
+            return;
+        for (win::DWORD offset = 0; offset < read; offset += BlockSize) {
+            const win::DWORD block = std::min(BlockSize, read - offset);
+            if (win::FAILED(sender.Send(buffer + offset, block)))
+                return;
+            position += block;
+            position_.store(position, std::memory_order_relaxed);
+        }
+    }
+}
+
+void DCCSend::SetState(int state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    if (!destroying_)
+        host_.UpdateSession(*this);
+}
+
+void DCCSend::Finish()
+{
+    CloseFile();
+    // OnClose follows and finds the position at the size.
+    if (transport_) {
+        transport_->Close();
+        transport_.reset();
+    }
+    SetState(DCCStateComplete);
+}
+
+void DCCSend::ConnectionUp()
+{
+    if (connectionUp_)
+        return;
+    connectionUp_ = true;
+    connectionEnded_ = false;
+    startPosition_ = position_.load();
+    upTick_ = win::GetTickCount();
+}
+
+void DCCSend::CloseFile()
+{
+    if (file_ == win::INVALID_HANDLE_VALUE)
+        return;
+    win::CloseHandle(file_);
+    file_ = win::INVALID_HANDLE_VALUE;
+}
+
+void DCCSend::JoinSendThread()
+{
+    if (!sendThread_)
+        return;
+    win::WaitForSingleObject(sendThread_, win::INFINITE);
+    win::CloseHandle(sendThread_);
+    sendThread_ = nullptr;
+}
+
+int DCCSend::Ask(const char16_t* text, win::UINT type) const
+{
+    return win::MessageBox(host_.GetDialogOwner(), text, MessageTitle, type);
+}
+
+} // namespace quillon
