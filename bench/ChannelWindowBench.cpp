@@ -9,7 +9,7 @@
 //                                of 400-character lines and a list of 50 members
 
 #include "src/irc/Session.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
 

@@ -4,6 +4,10 @@
 // line of the flood until the client's PONG. Also the time from the client's start until its
 // registration lines reach the server.
 //   client_flood [lines, default 100000] [rounds, default 5]
+// With --serve it is only the server, on a given loopback port, for the real program in its own
+// window (bench/program_memory.sh): it floods as soon as the client joined, prints "flooded" when
+// the PONG came back, and stays connected until the client leaves.
+//   client_flood --serve <port> [lines]
 
 #include "src/app/Application.h"
 #include "src/settings/Options.h"
@@ -61,7 +65,7 @@ std::vector<std::string> FloodLines(long count)
 // The server's side, on a thread of its own.
 class FloodServer {
 public:
-    FloodServer(const std::vector<std::string>& flood) : flood_(flood)
+    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0) : flood_(flood)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -69,6 +73,7 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(listener_, 1);
         socklen_t length = sizeof address;
@@ -146,8 +151,20 @@ private:
         ReadUntil("PONG");
         floodEnd = Clock::now();
         done = true;
-        win::PostMessage(wake, win::WM_NULL, 0, 0);
+        if (wake)
+            win::PostMessage(wake, win::WM_NULL, 0, 0);
     }
+
+public:
+    // Blocks until the client closes the connection.
+    void WaitForClientToLeave()
+    {
+        char chunk[4096];
+        while (::recv(client_, chunk, sizeof chunk, 0) > 0) {
+        }
+    }
+
+private:
 
     const std::vector<std::string>& flood_;
     int listener_ = -1;
@@ -219,8 +236,26 @@ void Report(const char* what, std::vector<double> values, const char* unit)
 
 } // namespace
 
+int Serve(unsigned short port, long lines)
+{
+    const std::vector<std::string> flood = FloodLines(lines);
+    FloodServer server(flood, port);
+    std::printf("listening on %u\n", server.Port());
+    std::fflush(stdout);
+    server.go = true;
+    while (!server.done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
+    std::printf("flooded: %ld lines in %.3f s\n", lines, seconds);
+    std::fflush(stdout);
+    server.WaitForClientToLeave();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--serve")
+        return Serve(static_cast<unsigned short>(std::atoi(argv[2])), argc > 3 ? std::atol(argv[3]) : 100000);
     long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-client-flood";

@@ -4,7 +4,7 @@
 #include "src/irc/Reader.h"
 #include "src/irc/Session.h"
 #include "src/settings/Options.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 
 #include <benchmark/benchmark.h>
 

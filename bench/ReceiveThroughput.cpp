@@ -4,8 +4,8 @@
 
 #include "src/irc/Reader.h"
 #include "src/irc/Session.h"
-#include "src/net/SocketNotifyWindow.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketTransport.h"
 #include "src/settings/Options.h"
 
 #include "platform/user/Window.h"

@@ -9,7 +9,7 @@
 //   BM_AddLineHidden         a line appended to a view whose window is hidden
 //   BM_FiftyFullViews        the heap that 50 views take, each holding 100 lines of 400 characters
 
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/View.h"
 

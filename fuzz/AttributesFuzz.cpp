@@ -1,6 +1,6 @@
 // Arbitrary UTF-16 text through the attribute reader and the stripper.
 
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the template, the prefix, the own nickname and the parameters.
 
 #include "src/settings/Options.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 
 #include <algorithm>
 #include <cstddef>

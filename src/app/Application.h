@@ -9,8 +9,8 @@
 #include "src/irc/Session.h"
 #include "src/irc/Writer.h"
 #include "src/mainwindow/MainWindow.h"
-#include "src/net/SocketNotifyWindow.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include "platform/base/Types.h"
 

@@ -10,8 +10,8 @@
 #include "src/dcc/DCCSession.h"
 #include "src/net/AcceptSink.h"
 #include "src/net/LineReader.h"
-#include "src/net/SocketAccepter.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketAccepter.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include "platform/user/WindowTypes.h"
 

@@ -1,7 +1,7 @@
 #include "src/dcc/DCCChatWindow.h"
 
 #include "src/resources/ResourceIds.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 
 #include "platform/base/Trace.h"
 

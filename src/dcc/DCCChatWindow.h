@@ -5,7 +5,7 @@
 // User-interface thread only.
 
 #include "src/dcc/ChatTarget.h"
-#include "src/dcc/DCCHandler.h"
+#include "src/core/DCCHandler.h"
 #include "src/ui/DisplayWindow.h"
 
 namespace quillon {

@@ -6,7 +6,7 @@
 
 #include "src/ui/MainWindowServices.h"
 #include "src/ui/TabOwner.h"
-#include "src/ui/Window.h"
+#include "src/ui/window/Window.h"
 
 #include "platform/user/menu/OwnedMenu.h"
 

@@ -6,6 +6,7 @@
 
 #include "src/core/EventSink.h"
 #include "src/dcc/DCCRequest.h"
+#include "src/dcc/DCCSession.h"
 #include "src/dcc/DCCSessionHost.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "src/core/NetworkEvent.h"
 #include "src/dcc/DCCSessionHost.h"
-#include "src/net/SocketNotify.h"
+#include "src/net/sockets/SocketNotify.h"
 #include "src/settings/Options.h"
 
 #include "platform/base/Format.h"
@@ -379,8 +379,11 @@ void DCCSend::OnClose()
 
 void DCCSend::OnRead(const char* data, win::DWORD length)
 {
-    // The sending side gets the receiver's acknowledgements (4-byte positions), which change nothing.
-    if (!incoming_ || file_ == win::INVALID_HANDLE_VALUE)
+    if (!incoming_) {
+        OnAcknowledgements(data, length);
+        return;
+    }
+    if (file_ == win::INVALID_HANDLE_VALUE)
         return;
     if (state_ == DCCStateConnecting) {
         ConnectionUp();
@@ -406,6 +409,25 @@ void DCCSend::OnRead(const char* data, win::DWORD length)
         Finish();
 }
 
+void DCCSend::OnAcknowledgements(const char* data, win::DWORD length)
+{
+    // Each acknowledgement is the receiver's position, 32 bits big-endian. Once it covers the whole
+    // file (so every byte went out), this side closes: some receivers (irssi) never close on their
+    // own and wait for the sender to. OnClose then joins the send thread.
+    bool whole = false;
+    for (win::DWORD i = 0; i < length; ++i) {
+        ackBytes_[ackFill_++] = static_cast<unsigned char>(data[i]);
+        if (ackFill_ < ackBytes_.size())
+            continue;
+        ackFill_ = 0;
+        std::uint32_t acknowledged = std::uint32_t{ackBytes_[0]} << 24 | std::uint32_t{ackBytes_[1]} << 16 |
+                                     std::uint32_t{ackBytes_[2]} << 8 | ackBytes_[3];
+        whole = whole || acknowledged == fileSize_;
+    }
+    if (whole && transport_ && transport_->IsOpen())
+        transport_->Close();
+}
+
 int DCCSend::OnAccept(win::HRESULT result, SocketTransport* transport, const char16_t* text)
 {
     TRACE(u"DCCSend(0x%08X)::OnAccept(0x%08X, \"%s\")", this, result, text);
@@ -428,6 +450,11 @@ int DCCSend::OnAccept(win::HRESULT result, SocketTransport* transport, const cha
     if (win::FAILED(transport_->RunRecvNotifyThread())) {
         transport_->Close();
         SetState(DCCStateError);
+        return 1;
+    }
+    // An empty file is whole at once: no acknowledgement will come to end it.
+    if (fileSize_ == 0) {
+        transport_->Close();
         return 1;
     }
     sendThread_ = win::CreateThread(nullptr, 0, SendThreadProc, this, 0, nullptr);

@@ -10,12 +10,13 @@
 
 #include "src/dcc/DCCSession.h"
 #include "src/net/AcceptSink.h"
-#include "src/net/SocketAccepter.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketAccepter.h"
+#include "src/net/sockets/SocketTransport.h"
 #include "src/net/TransportSink.h"
 
 #include "platform/kernel/Handle.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // The sending side's block size; receivers acknowledge whatever chunks they get.
     static constexpr std::uint32_t BlockSize = 1024;
     static constexpr std::uint32_t ReadAhead = 64 * BlockSize;
+    // Sending side: reads the receiver's acknowledgements; the one for the whole file ends the
+    // transfer.
+    void OnAcknowledgements(const char* data, win::DWORD length);
 
     explicit DCCSend(DCCSessionHost& host);
     ~DCCSend() override;
@@ -118,6 +122,9 @@ private:
     std::uint32_t startPosition_ = 0;
     bool connectionUp_ = false;
     bool connectionEnded_ = false;
+    // Sending side: the bytes of an acknowledgement that arrived split across reads.
+    std::array<unsigned char, 4> ackBytes_{};
+    std::size_t ackFill_ = 0;
     win::DWORD upTick_ = 0;
     win::DWORD endTick_ = 0;
 };

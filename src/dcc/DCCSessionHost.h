@@ -3,7 +3,7 @@
 // updates, the CTCP DCC requests, the chat windows and the owner of their dialogs.
 // User-interface thread only.
 
-#include "src/dcc/DCCHandler.h"
+#include "src/core/DCCHandler.h"
 #include "platform/user/WindowTypes.h"
 
 #include <string_view>

@@ -23,7 +23,8 @@ std::u16string TenthsText(std::uint64_t tenths, std::u16string_view suffix)
     static constexpr std::array<const char16_t*, 4> Units = {u"KB", u"MB", u"GB", u"TB"};
     std::u16string text;
     if (tenths < 9995) {
-        text = Decimal((tenths + 5) / 10) + u" B";
+        text = Decimal((tenths + 5) / 10);
+        text += u" B";
     } else {
         std::uint64_t scale = 1024;
         std::size_t unit = 0;
@@ -34,7 +35,11 @@ std::u16string TenthsText(std::uint64_t tenths, std::u16string_view suffix)
             ++unit;
         }
         std::uint64_t value = rounded();
-        text = Decimal(value / 10) + u"." + Decimal(value % 10) + u" " + Units[unit];
+        text = Decimal(value / 10);
+        text += u'.';
+        text += Decimal(value % 10);
+        text += u' ';
+        text += Units[unit];
     }
     text += suffix;
     return text;
@@ -62,19 +67,26 @@ std::u16string TransferProgressText(const DCCProgress& progress, bool running)
 {
     std::uint64_t moved = progress.position > progress.startPosition ? progress.position - progress.startPosition : 0;
     if (running) {
-        std::u16string text = Decimal(Percent(progress)) + u"%";
-        if (progress.elapsedMs > 0)
-            text += u" " + RateText(moved, progress.elapsedMs);
+        std::u16string text = Decimal(Percent(progress));
+        text += u'%';
+        if (progress.elapsedMs > 0) {
+            text += u' ';
+            text += RateText(moved, progress.elapsedMs);
+        }
         return text;
     }
     if (moved == 0)
         return {};
     std::u16string text;
-    if (progress.position < progress.size)
-        text = Decimal(Percent(progress)) + u"% ";
+    if (progress.position < progress.size) {
+        text = Decimal(Percent(progress));
+        text += u"% ";
+    }
     text += ByteCountText(progress.position);
-    if (progress.elapsedMs > 0)
-        text += u", " + RateText(moved, progress.elapsedMs);
+    if (progress.elapsedMs > 0) {
+        text += u", ";
+        text += RateText(moved, progress.elapsedMs);
+    }
     return text;
 }
 

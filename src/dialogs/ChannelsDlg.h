@@ -9,7 +9,7 @@
 
 #include "src/core/EventSink.h"
 #include "src/dialogs/ReportList.h"
-#include "src/ui/Dialog.h"
+#include "src/ui/window/Dialog.h"
 
 #include <initializer_list>
 #include <string>

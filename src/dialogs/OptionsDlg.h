@@ -12,7 +12,7 @@
 
 #include "src/dialogs/OptionsPage.h"
 #include "src/settings/Options.h"
-#include "src/ui/Dialog.h"
+#include "src/ui/window/Dialog.h"
 
 #include <array>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "src/settings/EventDefaultTable.h"
 #include "src/ui/ColorChoosers.h"
 #include "src/ui/EditMenu.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 #include "src/ui/LineLayout.h"
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "platform/base/Trace.h"
 #include "platform/gdi/Font.h"

@@ -5,8 +5,8 @@
 #include "src/core/EventSink.h"
 #include "src/net/AcceptSink.h"
 #include "src/net/LineReader.h"
-#include "src/net/SocketAccepter.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketAccepter.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "src/core/ProductInfo.h"
 #include "src/resources/ResourceIds.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/QueryWindow.h"

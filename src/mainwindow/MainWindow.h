@@ -5,7 +5,7 @@
 // slash commands, and carries the menu bar with the IRC menu. User-interface thread only.
 
 #include "src/core/EventSink.h"
-#include "src/dcc/DCCHandler.h"
+#include "src/core/DCCHandler.h"
 #include "src/ident/IdentServer.h"
 #include "src/irc/Session.h"
 #include "src/net/Transport.h"
@@ -14,7 +14,7 @@
 #include "src/ui/MainWindowServices.h"
 #include "src/ui/TabStrip.h"
 #include "src/ui/TargetWindow.h"
-#include "src/ui/Window.h"
+#include "src/ui/window/Window.h"
 
 #include "platform/user/menu/OwnedMenu.h"
 

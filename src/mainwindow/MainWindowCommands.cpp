@@ -7,10 +7,10 @@
 #include "src/dialogs/ChannelsDlg.h"
 #include "src/dialogs/OptionsDlg.h"
 #include "src/resources/ResourceIds.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/DisplayWindow.h"
-#include "src/ui/InputWords.h"
+#include "src/ui/text/InputWords.h"
 
 #include "platform/base/Format.h"
 #include "platform/base/Trace.h"

@@ -2,7 +2,7 @@
 
 #include "src/irc/Channel.h"
 #include "src/resources/ResourceIds.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 
 #include "platform/base/Trace.h"

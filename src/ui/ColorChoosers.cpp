@@ -1,8 +1,8 @@
 #include "src/ui/ColorChoosers.h"
 
 #include "src/resources/ResourceIds.h"
-#include "src/ui/Dialog.h"
-#include "src/ui/TextAttributes.h"
+#include "src/ui/window/Dialog.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "platform/base/Trace.h"
 #include "platform/gdi/Gdi.h"

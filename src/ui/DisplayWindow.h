@@ -9,7 +9,7 @@
 #include "src/ui/TabOwner.h"
 #include "src/ui/TargetWindow.h"
 #include "src/ui/View.h"
-#include "src/ui/Window.h"
+#include "src/ui/window/Window.h"
 
 #include "platform/user/menu/OwnedMenu.h"
 

@@ -3,7 +3,7 @@
 // hanging indent for every row after the first. Measures (and draws, when asked) through a device
 // context that has the display font selected; no window is needed.
 
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "platform/gdi/GdiTypes.h"
 

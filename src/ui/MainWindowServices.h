@@ -4,7 +4,7 @@
 // window is given these services before it is created and keeps them, not owned, for its whole
 // life. User-interface thread only.
 
-#include "src/dcc/DCCHandler.h"
+#include "src/core/DCCHandler.h"
 #include "src/irc/Session.h"
 #include "src/ui/TabOwner.h"
 #include "src/ui/TargetWindow.h"

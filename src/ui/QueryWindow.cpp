@@ -1,7 +1,7 @@
 #include "src/ui/QueryWindow.h"
 
 #include "src/resources/ResourceIds.h"
-#include "src/ui/InputWords.h"
+#include "src/ui/text/InputWords.h"
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include "src/resources/ResourceIds.h"
 #include "src/settings/Options.h"
-#include "src/ui/InputWords.h"
+#include "src/ui/text/InputWords.h"
 
 namespace quillon {
 

@@ -5,7 +5,7 @@
 // User-interface thread only.
 
 #include "src/ui/TabOwner.h"
-#include "src/ui/Window.h"
+#include "src/ui/window/Window.h"
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/user/PressTracker.h"

@@ -3,7 +3,7 @@
 // title and activity, and the ways to show something in it.
 
 #include "src/core/NetworkEvent.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "src/ui/View.h"
 
 #include "src/core/ControlCodes.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/LineLayout.h"
 

@@ -5,8 +5,8 @@
 // tap-and-hold (GN_CONTEXTMENU). User-interface thread only.
 
 #include "src/ui/LineStore.h"
-#include "src/ui/TextAttributes.h"
-#include "src/ui/Window.h"
+#include "src/ui/text/TextAttributes.h"
+#include "src/ui/window/Window.h"
 
 #include "platform/gdi/GdiTypes.h"
 

@@ -4,7 +4,7 @@
 
 #include "src/dcc/DCCChat.h"
 #include "src/dcc/DCCChatWindow.h"
-#include "src/net/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
 #include "tests/dcc/RecordingDCCHost.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/MessagePump.h"

@@ -4,7 +4,7 @@
 
 #include "src/dcc/DCCSend.h"
 
-#include "src/net/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
 #include "src/settings/Options.h"
 #include "tests/dcc/RecordingDCCHost.h"
 #include "tests/support/LoopbackPeer.h"
@@ -457,7 +457,7 @@ TEST_F(DCCSendTest, APeerThatClosesEarlyLeavesTheTransferClosed)
     EXPECT_LT(ProgressOf(sender).position, sender.GetFileSize());
 }
 
-TEST_F(DCCSendTest, SendingStreamsTheFileAndIgnoresAcknowledgements)
+TEST_F(DCCSendTest, SendingStreamsTheFileAndClosesWhenTheWholeFileIsAcknowledged)
 {
     const std::string source = folder.File("stream.bin");
     const std::string content = RandomBytes(5000, 11);
@@ -467,15 +467,20 @@ TEST_F(DCCSendTest, SendingStreamsTheFileAndIgnoresAcknowledgements)
     ASSERT_TRUE(WaitForState(sender, DCCStateConnected));
     EXPECT_TRUE(client.Receive(content.size()) == content);
 
-    // Acknowledgements split across chunks, and a stray half one: nothing changes.
-    const std::string ack = BigEndian(5000);
-    for (const std::string& piece : {ack.substr(0, 1), ack.substr(1, 2), ack.substr(3) + BigEndian(5000).substr(0, 2)}) {
+    // Acknowledgements of part of the file, split across reads: nothing changes.
+    const std::string part = BigEndian(1024) + BigEndian(4096);
+    for (const std::string& piece : {part.substr(0, 1), part.substr(1, 5), part.substr(6)}) {
         ASSERT_TRUE(client.Send(piece));
         quillon::testing::PumpFor(std::chrono::milliseconds(20));
         EXPECT_EQ(sender.GetState(), DCCStateConnected);
     }
     EXPECT_EQ(ProgressOf(sender).position, 5000u);
-    client.Close();
+    // The one for the whole file, also split: the sender closes (a receiver may wait for that).
+    const std::string whole = BigEndian(5000);
+    ASSERT_TRUE(client.Send(whole.substr(0, 3)));
+    quillon::testing::PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(sender.GetState(), DCCStateConnected);
+    ASSERT_TRUE(client.Send(whole.substr(3)));
     ASSERT_TRUE(WaitForState(sender, DCCStateComplete));
     EXPECT_EQ(host.StatesOf(&sender), (std::vector<int>{DCCStateWaiting, DCCStateConnected, DCCStateComplete}));
 }

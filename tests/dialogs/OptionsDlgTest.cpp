@@ -12,7 +12,7 @@
 #include "src/settings/ScalarSettings.h"
 #include "src/ui/EditMenu.h"
 #include "src/ui/LineLayout.h"
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "tests/platform/menu/MenuScript.h"
 

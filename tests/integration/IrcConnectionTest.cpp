@@ -4,7 +4,7 @@
 #include "src/ident/IdentServer.h"
 #include "src/irc/Reader.h"
 #include "src/irc/Session.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketTransport.h"
 #include "src/settings/Options.h"
 
 #include "tests/support/IrcServer.h"

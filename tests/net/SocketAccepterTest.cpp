@@ -1,5 +1,5 @@
-#include "src/net/SocketAccepter.h"
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketAccepter.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include "tests/support/IrcServer.h"
 #include "tests/support/LoopbackPeer.h"

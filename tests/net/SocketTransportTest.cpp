@@ -1,4 +1,4 @@
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/SocketFixture.h"

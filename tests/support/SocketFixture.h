@@ -2,7 +2,7 @@
 // The notification window and a recording transport sink: what a socket test needs on its
 // user-interface thread.
 
-#include "src/net/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
 #include "src/net/TransportSink.h"
 
 #include "platform/base/Format.h"

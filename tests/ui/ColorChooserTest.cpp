@@ -4,7 +4,7 @@
 #include "tests/ui/TabsInputFixture.h"
 
 #include "src/ui/ColorChoosers.h"
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "platform/user/controls/Edit.h"
 

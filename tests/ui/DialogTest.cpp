@@ -1,7 +1,7 @@
 // The program's dialog base class: binding the object at WM_INITDIALOG, the shell's full-screen
 // handling, and no message reaching an object that is gone.
 
-#include "src/ui/Dialog.h"
+#include "src/ui/window/Dialog.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gdi/Gdi.h"

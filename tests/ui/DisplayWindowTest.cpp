@@ -3,7 +3,7 @@
 
 #include "tests/ui/DisplayWindowsFixture.h"
 
-#include "src/ui/InputWords.h"
+#include "src/ui/text/InputWords.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 
 #include "src/resources/ResourceIds.h"
 #include "src/resources/Resources.h"
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 #include "src/ui/InputBar.h"
 #include "src/ui/MainWindowServices.h"
 #include "src/ui/TabStrip.h"

@@ -1,4 +1,4 @@
-#include "src/ui/TextAttributes.h"
+#include "src/ui/text/TextAttributes.h"
 
 #include "src/settings/Options.h"
 

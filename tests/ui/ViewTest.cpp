@@ -3,7 +3,7 @@
 
 #include "src/ui/View.h"
 
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"

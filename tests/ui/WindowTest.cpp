@@ -1,4 +1,4 @@
-#include "src/ui/Window.h"
+#include "src/ui/window/Window.h"
 
 
 #include "platform/base/LastError.h"

@@ -19,6 +19,9 @@ namespace {
 
 constexpr UINT_PTR CaretTimer = 1;
 constexpr UINT CaretBlinkTime = 530;
+// The caret stops blinking, shown, after this many changes (about ten seconds) without input, so
+// an idle program is not woken twice a second.
+constexpr int CaretBlinkChanges = 20;
 // Single-line edits have no limit of their own beyond this when the program sets none.
 constexpr int LargestLimit = 0x7FFFFFFE;
 
@@ -48,6 +51,7 @@ struct EditState {
     int scroll = 0;
     bool focused = false;
     bool caretOn = false;
+    int blinkChangesLeft = 0;
     bool modified = false;
     PressTracker press;
     int pressPosition = 0;
@@ -239,6 +243,7 @@ void ScrollToCaret(EditState& s)
 void RestartBlink(EditState& s)
 {
     s.caretOn = true;
+    s.blinkChangesLeft = CaretBlinkChanges;
     if (s.focused)
         SetTimer(s.hwnd, CaretTimer, CaretBlinkTime, nullptr);
 }
@@ -478,6 +483,10 @@ LRESULT OnTimer(EditState& s, UINT_PTR id)
         return 0;
     }
     s.caretOn = !s.caretOn;
+    if (--s.blinkChangesLeft <= 0) {
+        s.caretOn = true;
+        KillTimer(s.hwnd, CaretTimer);
+    }
     RECT caret = CaretRect(s);
     InvalidateRect(s.hwnd, &caret, FALSE);
     return 0;

@@ -590,6 +590,15 @@ TEST_F(EditTest, TheCaretBlinksWhileFocusedAndTheSelectionHidesWithoutIt)
     EXPECT_EQ(caretPixel(), GetSysColor(COLOR_WINDOW)) << "then blinks off";
     headless::AdvanceTime(530ms);
     EXPECT_EQ(caretPixel(), GetSysColor(COLOR_WINDOWTEXT)) << "and on again";
+    headless::AdvanceTime(10s);
+    EXPECT_EQ(caretPixel(), GetSysColor(COLOR_WINDOWTEXT)) << "after ten seconds without input it rests, shown";
+    headless::AdvanceTime(530ms);
+    EXPECT_EQ(caretPixel(), GetSysColor(COLOR_WINDOWTEXT)) << "and blinks no more";
+    SendMessage(edit, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessage(edit, WM_KEYDOWN, VK_END, 0);
+    headless::PumpUntilIdle();
+    headless::AdvanceTime(600ms);
+    EXPECT_EQ(caretPixel(), GetSysColor(COLOR_WINDOW)) << "input starts the blinking again";
 
     SetSel(edit, 0, 2);
     SetSel(other, 0, 2);

@@ -4,7 +4,7 @@
 // through the notification window.
 
 #include "src/net/Sender.h"
-#include "src/net/SocketNotify.h"
+#include "src/net/sockets/SocketNotify.h"
 #include "src/net/Transport.h"
 #include "src/net/TransportSink.h"
 
@@ -48,6 +48,9 @@ private:
     friend class Connection;
     int OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text);
     int OnRecvNotify(Connection& connection, std::intptr_t length, std::intptr_t dataOrError);
+    // Hands a received batch to the sink in pieces of at most 510 bytes; stops when the sink closed
+    // or dropped the connection. The worker's answer: 0 to go on receiving.
+    static int DeliverChunks(Connection& connection, const char* data, std::intptr_t length);
     std::shared_ptr<Connection> NewConnection(win::SOCKET socket);
 
     TransportSink* sink_ = nullptr;

@@ -1,6 +1,6 @@
-#include "src/net/SocketAccepter.h"
+#include "src/net/sockets/SocketAccepter.h"
 
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketTransport.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Format.h"

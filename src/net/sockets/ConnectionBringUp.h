@@ -2,7 +2,7 @@
 // Brings up the device's data connection before a server connection (through the platform's
 // Connection Manager), reporting its status text as connection progress.
 
-#include "src/net/SocketNotify.h"
+#include "src/net/sockets/SocketNotify.h"
 
 namespace quillon {
 

@@ -3,7 +3,7 @@
 // to its accept sink on the user-interface thread.
 
 #include "src/net/AcceptSink.h"
-#include "src/net/SocketNotify.h"
+#include "src/net/sockets/SocketNotify.h"
 
 #include "platform/net/Winsock.h"
 

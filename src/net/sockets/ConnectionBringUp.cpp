@@ -1,4 +1,4 @@
-#include "src/net/ConnectionBringUp.h"
+#include "src/net/sockets/ConnectionBringUp.h"
 
 #include "src/net/ErrorTexts.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The hidden window that carries worker-thread reports to the user-interface thread.
 
-#include "src/net/SocketNotify.h"
-#include "src/ui/Window.h"
+#include "src/net/sockets/SocketNotify.h"
+#include "src/ui/window/Window.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // message sent synchronously to the notification window, whose procedure calls the registered
 // socket object there and hands its answer back to the worker.
 
-#include "src/net/SocketNotifySink.h"
+#include "src/net/sockets/SocketNotifySink.h"
 
 #include "platform/net/Winsock.h"
 #include "platform/user/Window.h"

@@ -1,4 +1,4 @@
-#include "src/ui/EventFormatting.h"
+#include "src/ui/text/EventFormatting.h"
 
 #include "src/settings/Options.h"
 

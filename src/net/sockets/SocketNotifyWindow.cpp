@@ -1,4 +1,4 @@
-#include "src/net/SocketNotifyWindow.h"
+#include "src/net/sockets/SocketNotifyWindow.h"
 
 #include "platform/base/Trace.h"
 

@@ -1,6 +1,6 @@
-#include "src/net/SocketTransport.h"
+#include "src/net/sockets/SocketTransport.h"
 
-#include "src/net/ConnectionBringUp.h"
+#include "src/net/sockets/ConnectionBringUp.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Format.h"
@@ -8,6 +8,7 @@
 #include "platform/base/Trace.h"
 #include "platform/kernel/Thread.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillon {
@@ -43,14 +44,20 @@ void CloseSocketOf(SocketTransport::Connection& connection)
         win::closesocket(socket);
 }
 
+// A sink takes at most this many bytes per OnRead.
+constexpr int ChunkBytes = 510;
+// One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
+// hand-over to the user-interface thread per batch instead of one per chunk.
+constexpr int BatchChunks = 32;
+
 win::DWORD ReceiveThreadProc(void* parameter)
 {
     ConnectionPtr connection = TakeReference(parameter);
     const win::SOCKET socket = connection->socket.load();
     const NotifyTarget target = connection->target;
-    char buffer[512];
+    char buffer[ChunkBytes * BatchChunks];
     for (;;) {
-        int length = win::recv(socket, buffer, 510, 0);
+        int length = win::recv(socket, buffer, static_cast<int>(sizeof buffer), 0);
         if (length > 0) {
             if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
                 break;
@@ -278,17 +285,26 @@ int SocketTransport::OnConnectNotify(Connection& connection, win::HRESULT code, 
     return 1;
 }
 
+int SocketTransport::DeliverChunks(Connection& connection, const char* data, std::intptr_t length)
+{
+    for (std::intptr_t offset = 0; offset < length; offset += ChunkBytes) {
+        // The sink may have closed or even deleted this transport: ask only the connection.
+        if (!connection.owner || connection.socket.load() == win::INVALID_SOCKET)
+            return 1;
+        auto chunk = static_cast<win::DWORD>(std::min<std::intptr_t>(ChunkBytes, length - offset));
+        if (TransportSink* sink = connection.owner->sink_)
+            sink->OnRead(data + offset, chunk);
+    }
+    return connection.owner && connection.socket.load() != win::INVALID_SOCKET ? 0 : 1;
+}
+
 int SocketTransport::OnRecvNotify(Connection& connection, std::intptr_t length, std::intptr_t dataOrError)
 {
     // Reports of an earlier connection, or after the owner's Close, stop their thread silently.
     if (&connection != connection_.load().get() || connection.socket.load() == win::INVALID_SOCKET)
         return 1;
-    if (length > 0) {
-        if (sink_)
-            sink_->OnRead(reinterpret_cast<const char*>(dataOrError), static_cast<win::DWORD>(length));
-        // The sink may have closed or even deleted this transport: ask only the connection.
-        return connection.owner && connection.socket.load() != win::INVALID_SOCKET ? 0 : 1;
-    }
+    if (length > 0)
+        return DeliverChunks(connection, reinterpret_cast<const char*>(dataOrError), length);
     if (length == 0) {
         Close();
         return 1;

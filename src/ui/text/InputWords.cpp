@@ -1,4 +1,4 @@
-#include "src/ui/InputWords.h"
+#include "src/ui/text/InputWords.h"
 
 namespace quillon {
 

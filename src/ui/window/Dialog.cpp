@@ -1,4 +1,4 @@
-#include "src/ui/Dialog.h"
+#include "src/ui/window/Dialog.h"
 
 #include "platform/base/Trace.h"
 #include "platform/shell/MenuBar.h"

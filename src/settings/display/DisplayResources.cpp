@@ -1,4 +1,4 @@
-#include "src/settings/DisplayResources.h"
+#include "src/settings/display/DisplayResources.h"
 
 #include "src/settings/Options.h"
 #include "src/settings/ScalarSettings.h"
