@@ -354,6 +354,12 @@ void DCCSend::OnError(win::HRESULT code)
 {
     TRACE(u"DCCSend(0x%08X)::OnError(0x%08X)", this, code);
     (void)code;
+    // A sender that resets the connection once it is done (an empty file is done at once) leaves a
+    // receiver that has every byte: that is a whole file, not a failure.
+    if (incoming_ && file_ != win::INVALID_HANDLE_VALUE && position_.load() >= fileSize_) {
+        Finish();
+        return;
+    }
     SetState(DCCStateError);
     // The send thread may still be reading: the file closes after it ended, in OnClose.
     if (!sendThread_)
@@ -445,6 +451,9 @@ int DCCSend::OnAccept(win::HRESULT result, SocketTransport* transport, const cha
     transport_->SetReader(this);
     // The blocks are bulk data: gathered into full segments they go several times faster.
     transport_->SetNoDelay(false);
+    // The transfer ends with this side closing (an empty file at once): in order, not by a reset,
+    // so the receiver sees a clean end.
+    transport_->SetResetOnClose(false);
     ConnectionUp();
     SetState(DCCStateConnected);
     if (win::FAILED(transport_->RunRecvNotifyThread())) {

@@ -210,6 +210,16 @@ win::HRESULT SocketTransport::RunRecvNotifyThread()
     return StartWorker(ReceiveThreadProc, connection);
 }
 
+win::HRESULT SocketTransport::SetResetOnClose(bool reset)
+{
+    ConnectionPtr connection = connection_.load();
+    win::SOCKET socket = connection ? connection->socket.load() : win::INVALID_SOCKET;
+    win::linger linger{static_cast<std::uint16_t>(reset ? 1 : 0), 0};
+    if (win::setsockopt(socket, win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&linger), sizeof linger) != 0)
+        return LastSocketError();
+    return win::S_OK;
+}
+
 win::HRESULT SocketTransport::SetNoDelay(bool noDelay)
 {
     ConnectionPtr connection = connection_.load();

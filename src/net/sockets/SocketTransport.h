@@ -30,6 +30,9 @@ public:
     win::HRESULT RunRecvNotifyThread();
     // Connections start with small writes sent at once, for protocol lines; bulk data goes faster
     // when the system may gather them into full segments.
+    // Whether closing an accepted connection resets it (the default) or ends it in order, so the
+    // peer reads every byte sent before the end.
+    win::HRESULT SetResetOnClose(bool reset);
     win::HRESULT SetNoDelay(bool noDelay);
 
     win::HRESULT Connect(std::u16string_view host, std::uint16_t port) override;
