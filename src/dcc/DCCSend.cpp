@@ -395,24 +395,46 @@ void DCCSend::OnRead(const char* data, win::DWORD length)
         ConnectionUp();
         SetState(DCCStateConnected);
     }
-    std::uint32_t position = position_.load(std::memory_order_relaxed);
     // What goes past the offered size is dropped.
-    std::uint32_t toWrite = position >= fileSize_ ? 0 : std::min<std::uint32_t>(length, fileSize_ - position);
-    if (toWrite > 0) {
+    const std::uint32_t position = position_.load(std::memory_order_relaxed);
+    const std::uint32_t held = static_cast<std::uint32_t>(received_.size());
+    const std::uint32_t room = position >= fileSize_ ? 0 : fileSize_ - position - std::min(held, fileSize_ - position);
+    received_.insert(received_.end(), data, data + std::min<std::uint32_t>(length, room));
+    acknowledgementDue_ = true;
+    if (position + received_.size() >= fileSize_ && WriteReceived())
+        Finish();
+}
+
+void DCCSend::OnReadDone()
+{
+    if (incoming_ && acknowledgementDue_ && file_ != win::INVALID_HANDLE_VALUE)
+        WriteReceived();
+}
+
+bool DCCSend::WriteReceived()
+{
+    // A batch is written and acknowledged as a whole: one write and one acknowledgement per batch
+    // instead of per 510 bytes keeps the sender (and its acknowledgement reading) fast.
+    std::uint32_t position = position_.load(std::memory_order_relaxed);
+    if (!received_.empty()) {
+        const auto toWrite = static_cast<win::DWORD>(received_.size());
         win::DWORD written = 0;
-        if (!win::WriteFile(file_, data, toWrite, &written, nullptr) || written < toWrite) {
+        if (!win::WriteFile(file_, received_.data(), toWrite, &written, nullptr) || written < toWrite) {
+            received_.clear();
+            acknowledgementDue_ = false;
             // OnClose follows and leaves the session "Closed".
             transport_->Close();
             transport_.reset();
-            return;
+            return false;
         }
-        position += toWrite;
+        position += written;
         position_.store(position, std::memory_order_relaxed);
+        received_.clear();
     }
+    acknowledgementDue_ = false;
     const std::uint32_t acknowledgement = win::htonl(position);
     transport_->Send(reinterpret_cast<const char*>(&acknowledgement), sizeof acknowledgement);
-    if (position >= fileSize_)
-        Finish();
+    return true;
 }
 
 void DCCSend::OnAcknowledgements(const char* data, win::DWORD length)

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace quillon {
@@ -80,6 +81,7 @@ public:
     void OnError(win::HRESULT code) override;
     void OnClose() override;
     void OnRead(const char* data, win::DWORD length) override;
+    void OnReadDone() override;
 
     // AcceptSink
     int OnAccept(win::HRESULT result, SocketTransport* transport, const char16_t* text) override;
@@ -91,6 +93,9 @@ private:
     void SetState(int state);
     // Receiving side: the transfer is whole.
     void Finish();
+    // Receiving side: writes what the batch brought and acknowledges the new position; false when
+    // the write fell short (the connection is then closed).
+    bool WriteReceived();
     void ConnectionUp();
     void CloseFile();
     void JoinSendThread();
@@ -122,6 +127,9 @@ private:
     std::uint32_t startPosition_ = 0;
     bool connectionUp_ = false;
     bool connectionEnded_ = false;
+    // Receiving side: the bytes of the current batch, written and acknowledged once per batch.
+    std::vector<char> received_;
+    bool acknowledgementDue_ = false;
     // Sending side: the bytes of an acknowledgement that arrived split across reads.
     std::array<unsigned char, 4> ackBytes_{};
     std::size_t ackFill_ = 0;

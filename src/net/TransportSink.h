@@ -18,6 +18,9 @@ public:
     virtual void OnClose() = 0;
     // length is 1 to 510.
     virtual void OnRead(const char* data, win::DWORD length) = 0;
+    // After the pieces of one received batch (what one receive brought, in pieces of at most 510
+    // bytes), for a sink that answers per batch rather than per piece.
+    virtual void OnReadDone() {}
 
 protected:
     ~TransportSink() = default;

@@ -400,7 +400,7 @@ TEST_F(DCCSendTest, SizesAreLimitedTo32Bits)
     EXPECT_EQ(fs::file_size(partial), 0xFFFFFFFFull);
 }
 
-TEST_F(DCCSendTest, ReceivingWritesTheOfferedBytesAndAcknowledgesEachChunk)
+TEST_F(DCCSendTest, ReceivingWritesTheOfferedBytesAndAcknowledgesWhatArrived)
 {
     LoopbackPeer peer;
     const std::string content = RandomBytes(1300, 7);
@@ -408,20 +408,23 @@ TEST_F(DCCSendTest, ReceivingWritesTheOfferedBytesAndAcknowledgesEachChunk)
     DCCSend& receiver = Incoming(host, peer.Port(), u"data.bin", 1000);
     AcceptFromPeer(receiver, peer, target);
 
+    // A first part is acknowledged by itself once it arrived.
+    ASSERT_TRUE(peer.Send(content.substr(0, 200)));
+    ASSERT_TRUE(PumpUntil([&] { return ProgressOf(receiver).position == 200; }));
+    EXPECT_EQ(peer.Receive(4), std::string("\0\0\0\xC8", 4)) << "200, big-endian";
     // More than offered: the excess is not written.
-    ASSERT_TRUE(peer.Send(content));
+    ASSERT_TRUE(peer.Send(content.substr(200)));
     ASSERT_TRUE(WaitForState(receiver, DCCStateComplete));
     EXPECT_TRUE(ReadAll(target) == content.substr(0, 1000));
 
-    std::string wire = peer.Receive(1 << 16);
+    std::string wire = std::string("\0\0\0\xC8", 4) + peer.Receive(1 << 16);
     EXPECT_EQ(wire.size() % 4, 0u);
     std::vector<std::uint32_t> acks = Acks(wire);
     ASSERT_FALSE(acks.empty());
     EXPECT_EQ(wire.substr(wire.size() - 4), std::string("\0\0\x03\xE8", 4)) << "1000, big-endian";
     for (std::size_t i = 0; i < acks.size(); ++i) {
         std::uint32_t before = i == 0 ? 0 : acks[i - 1];
-        EXPECT_GT(acks[i], before) << "one per chunk, each further";
-        EXPECT_LE(acks[i] - before, 510u);
+        EXPECT_GT(acks[i], before) << "each further than the one before";
     }
     EXPECT_TRUE(peer.WaitForClientClose()) << "the receiver closes once it has everything";
     EXPECT_EQ(host.StatesOf(&receiver),

@@ -43,11 +43,12 @@ public:
     using Step = std::function<void(win::HWND)>;
 
     // The screen of a handheld at 192 dots per inch; the application started as its entry point
-    // does it. The settings home must be private already (QUILLON_HOME).
-    QuillonDriver()
+    // does it. The settings home must be private already (QUILLON_HOME). Tests keep the window
+    // manager's clock still; a benchmark runs it in real time, so that timers fire as they would.
+    explicit QuillonDriver(win::headless::Clock clock = win::headless::Clock::Test)
     {
         win::gdi::SetDeviceScreenForTesting(win::gdi::DeviceScreenInfo{480, 640, 192});
-        win::headless::Start();
+        win::headless::Start(clock);
         win::shell::Start();
         app_ = std::make_unique<Application>();
         started_ = app_->Init(nullptr) == win::S_OK;

@@ -305,6 +305,10 @@ int SocketTransport::DeliverChunks(Connection& connection, const char* data, std
         if (TransportSink* sink = connection.owner->sink_)
             sink->OnRead(data + offset, chunk);
     }
+    if (!connection.owner || connection.socket.load() == win::INVALID_SOCKET)
+        return 1;
+    if (TransportSink* sink = connection.owner->sink_)
+        sink->OnReadDone();
     return connection.owner && connection.socket.load() != win::INVALID_SOCKET ? 0 : 1;
 }
 
