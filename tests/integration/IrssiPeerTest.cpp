@@ -135,7 +135,9 @@ TEST_F(IrssiPeerTest, ResumeCompletesAPartialFile)
     ASSERT_TRUE(alice->WaitForEvent([](const std::string& line) {
         return IrssiPeer::Kind(line) == "ctcp" && IrssiPeer::Field(line, "text").value_or("").rfind("DCC RESUME ", 0) == 0;
     }, Patience, &resume)) << Both();
-    EXPECT_NE(IrssiPeer::Field(resume, "text")->find(" " + std::to_string(partial)), std::string::npos) << resume;
+    std::string position = " ";
+    position += std::to_string(partial);
+    EXPECT_NE(IrssiPeer::Field(resume, "text")->find(position), std::string::npos) << resume;
 
     std::string closed;
     ASSERT_TRUE(bob->WaitForEvent("closed\ttype=get\tnick=alice\tfile=resumed.bin", Patience, &closed)) << Both();
