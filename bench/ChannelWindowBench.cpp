@@ -96,6 +96,7 @@ public:
     void CloseQuery(std::u16string_view) override {}
     Session* GetSession() const override { return const_cast<Session*>(&session); }
     DCCHandler* GetDCCHandler() const override { return nullptr; }
+    TargetWindow* GetDefaultWindow() const override { return nullptr; }
 
     HWND hwnd = nullptr;
     Session session;
