@@ -357,6 +357,7 @@ void DCCSend::OnError(win::HRESULT code)
     // A sender that resets the connection once it is done (an empty file is done at once) leaves a
     // receiver that has every byte: that is a whole file, not a failure.
     if (incoming_ && file_ != win::INVALID_HANDLE_VALUE && position_.load() >= fileSize_) {
+        CatchUpConnected();
         Finish();
         return;
     }
@@ -375,6 +376,7 @@ void DCCSend::OnClose()
     // The connection is closed, so the thread's Send fails if it has not ended; joining it first
     // makes the position final.
     JoinSendThread();
+    CatchUpConnected();
     if (connectionUp_ && !connectionEnded_) {
         connectionEnded_ = true;
         endTick_ = win::GetTickCount();
@@ -391,10 +393,7 @@ void DCCSend::OnRead(const char* data, win::DWORD length)
     }
     if (file_ == win::INVALID_HANDLE_VALUE)
         return;
-    if (state_ == DCCStateConnecting) {
-        ConnectionUp();
-        SetState(DCCStateConnected);
-    }
+    CatchUpConnected();
     // What goes past the offered size is dropped.
     const std::uint32_t position = position_.load(std::memory_order_relaxed);
     const std::uint32_t held = static_cast<std::uint32_t>(received_.size());
@@ -542,6 +541,16 @@ void DCCSend::Finish()
         transport_.reset();
     }
     SetState(DCCStateComplete);
+}
+
+void DCCSend::CatchUpConnected()
+{
+    // The connection's data, its end or its failure may come before the report that it is up (they
+    // come from another worker): the states still follow one another in order.
+    if (state_ != DCCStateConnecting)
+        return;
+    ConnectionUp();
+    SetState(DCCStateConnected);
 }
 
 void DCCSend::ConnectionUp()

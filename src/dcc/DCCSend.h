@@ -93,6 +93,8 @@ private:
     void SetState(int state);
     // Receiving side: the transfer is whole.
     void Finish();
+    // Moves a connecting session to "Connected" when news of the connection overtook its report.
+    void CatchUpConnected();
     // Receiving side: writes what the batch brought and acknowledges the new position; false when
     // the write fell short (the connection is then closed).
     bool WriteReceived();
