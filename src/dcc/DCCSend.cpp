@@ -341,10 +341,8 @@ void DCCSend::OnConnect(win::HRESULT code, std::u16string_view text)
     }
     if (code != 0)
         return;
-    ConnectionUp();
     // The first bytes may have come before this report and moved the state on already.
-    if (state_ == DCCStateConnecting)
-        SetState(DCCStateConnected);
+    CatchUpConnected();
     // An empty file is whole as soon as the connection is up; the sender waits for us to close.
     if (incoming_ && file_ != win::INVALID_HANDLE_VALUE && position_.load() >= fileSize_)
         Finish();
