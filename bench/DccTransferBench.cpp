@@ -108,7 +108,7 @@ std::optional<std::vector<double>> MeasureIrssiToIrssi(const BenchContext& conte
         auto start = std::chrono::steady_clock::now();
         std::string closed;
         if (!receiver.Command("/dcc get sender \"" + context.name + "\"")
-            || !receiver.WaitForEvent("closed\ttype=get\tnick=sender\tfile=" + context.name, TransferPatience, &closed)) {
+            || !receiver.WaitForFetchedFile("sender", context.name, context.size, TransferPatience, &closed)) {
             error = "the transfer did not end\n" + receiver.Describe();
             return std::nullopt;
         }

@@ -89,11 +89,9 @@ TEST_F(IrssiPeerTest, FilesArriveWithTheirExactBytes)
         ASSERT_NO_FATAL_FAILURE(Offer(aliceFiles.File(row.name), row.name));
         ASSERT_TRUE(bob->Command(std::string("/dcc get alice \"") + row.name + "\""));
         std::string closed;
-        ASSERT_TRUE(bob->WaitForEvent("closed\ttype=get\tnick=alice\tfile=" + std::string(row.name), Patience, &closed))
-            << Both();
+        ASSERT_TRUE(bob->WaitForFetchedFile("alice", row.name, row.size, Patience, &closed)) << Both();
         EXPECT_EQ(IrssiPeer::Field(closed, "transferred"), std::to_string(row.size)) << closed;
         EXPECT_EQ(IrssiPeer::Field(closed, "size"), std::to_string(row.size)) << closed;
-        EXPECT_TRUE(std::filesystem::exists(bobFiles.File(row.name)));
         EXPECT_EQ(ReadFile(bobFiles.File(row.name)), bytes);
         std::string sent;
         ASSERT_TRUE(alice->WaitForEvent("closed\ttype=send\tnick=bob\tfile=" + std::string(row.name), Patience, &sent))
@@ -140,7 +138,7 @@ TEST_F(IrssiPeerTest, ResumeCompletesAPartialFile)
     EXPECT_NE(IrssiPeer::Field(resume, "text")->find(position), std::string::npos) << resume;
 
     std::string closed;
-    ASSERT_TRUE(bob->WaitForEvent("closed\ttype=get\tnick=alice\tfile=resumed.bin", Patience, &closed)) << Both();
+    ASSERT_TRUE(bob->WaitForFetchedFile("alice", "resumed.bin", size, Patience, &closed)) << Both();
     EXPECT_EQ(IrssiPeer::Field(closed, "skipped"), std::to_string(partial)) << closed;
     EXPECT_EQ(IrssiPeer::Field(closed, "transferred"), std::to_string(size)) << closed;
     EXPECT_EQ(ReadFile(bobFiles.File("resumed.bin")), bytes);

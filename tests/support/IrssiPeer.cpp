@@ -387,6 +387,36 @@ bool IrssiPeer::WaitForEvent(const std::string& text, std::chrono::milliseconds 
     return WaitForEvent([&](const std::string& event) { return Matches(event, text); }, timeout, line);
 }
 
+bool IrssiPeer::WaitForFetchedFile(const std::string& sender, const std::string& name, std::uintmax_t size,
+                                   std::chrono::milliseconds timeout, std::string* closed)
+{
+    using namespace std::chrono_literals;
+    constexpr auto StandingComplete = 1s;
+    const std::string closedEvent = "closed\ttype=get\tnick=" + sender + "\tfile=" + name;
+    const std::string path = downloadDir_ + "/" + name;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    // When the file was first seen whole; the epoch while it is not.
+    std::chrono::steady_clock::time_point completeSince{};
+    while (!WaitForEvent(closedEvent, 50ms, closed)) {
+        auto now = std::chrono::steady_clock::now();
+        if (now > deadline || irssiPid_ <= 0 || ProcessGone(irssiPid_))
+            return false;
+        std::error_code error;
+        bool complete = std::filesystem::file_size(path, error) == size && !error;
+        if (!complete)
+            completeSince = {};
+        else if (completeSince == std::chrono::steady_clock::time_point{})
+            completeSince = now;
+        else if (now - completeSince >= StandingComplete) {
+            std::fprintf(stderr, "irssi %s holds all of %s and waits for its sender; closing it\n", nick_.c_str(),
+                         name.c_str());
+            return Command("/dcc close get " + sender + " \"" + name + "\"")
+                && WaitForEvent(closedEvent, timeout, closed);
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> IrssiPeer::Events() const
 {
     ReadNewEvents();

@@ -11,6 +11,7 @@
 // undoes that.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,13 @@ public:
     bool WaitForEvent(const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout,
                       std::string* line = nullptr);
     bool WaitForEvent(const std::string& text, std::chrono::milliseconds timeout, std::string* line = nullptr);
+
+    // Waits for irssi to end fetching `name` from `sender` with every byte of `size` in it, the event
+    // in `closed`. For an irssi sender only: two irssi instances now and then both hold the whole file
+    // and then wait for each other (the sender misses the last acknowledgement, the receiver waits for
+    // the sender to close), so once the file has stood complete for a second this side closes it.
+    bool WaitForFetchedFile(const std::string& sender, const std::string& name, std::uintmax_t size,
+                            std::chrono::milliseconds timeout, std::string* closed);
 
     // Every event line so far, oldest first.
     std::vector<std::string> Events() const;
