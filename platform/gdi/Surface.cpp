@@ -1,6 +1,7 @@
 #include "platform/gdi/Surface.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace win::gdi {
 
@@ -16,7 +17,49 @@ Surface::Surface(int width, int height, Pixel fill)
     : width_(std::max(width, 0))
     , height_(std::max(height, 0))
     , pixels_(static_cast<std::size_t>(width_) * height_, fill)
+    , data_(pixels_.data())
 {
+}
+
+Surface Surface::Over(Pixel* pixels, int width, int height)
+{
+    Surface surface;
+    surface.width_ = std::max(width, 0);
+    surface.height_ = std::max(height, 0);
+    surface.data_ = pixels;
+    return surface;
+}
+
+Surface::Surface(const Surface& other)
+    : width_(other.width_)
+    , height_(other.height_)
+    , pixels_(other.data_, other.data_ + static_cast<std::size_t>(other.width_) * other.height_)
+    , data_(pixels_.data())
+{
+}
+
+Surface& Surface::operator=(const Surface& other)
+{
+    if (this != &other)
+        *this = Surface(other);
+    return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : width_(std::exchange(other.width_, 0))
+    , height_(std::exchange(other.height_, 0))
+    , pixels_(std::move(other.pixels_))
+    , data_(std::exchange(other.data_, nullptr))
+{
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept
+{
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    pixels_ = std::move(other.pixels_);
+    data_ = std::exchange(other.data_, nullptr);
+    return *this;
 }
 
 void Surface::Resize(int width, int height, Pixel fill)

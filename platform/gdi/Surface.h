@@ -25,17 +25,24 @@ class Surface {
 public:
     Surface() = default;
     Surface(int width, int height, Pixel fill = 0);
+    // A surface over pixels that live elsewhere (a display's memory): `width` × `height` of them,
+    // rows packed, which must stay valid while the surface uses them. Copies own their pixels.
+    static Surface Over(Pixel* pixels, int width, int height);
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Keeps the pixels that still fit; new ones are filled.
     void Resize(int width, int height, Pixel fill = 0);
 
-    Pixel* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    const Pixel* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    Pixel* Row(int y) { return data_ + static_cast<std::size_t>(y) * width_; }
+    const Pixel* Row(int y) const { return data_ + static_cast<std::size_t>(y) * width_; }
     Pixel At(int x, int y) const { return Row(y)[x]; }
-    Pixel* Data() { return pixels_.data(); }
-    const Pixel* Data() const { return pixels_.data(); }
+    Pixel* Data() { return data_; }
+    const Pixel* Data() const { return data_; }
     // Bytes from one row to the next.
     int Pitch() const { return width_ * static_cast<int>(sizeof(Pixel)); }
 
@@ -46,7 +53,10 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
+    // Owned pixels; empty for a surface over memory that lives elsewhere.
     std::vector<Pixel> pixels_;
+    // The first row: into pixels_, or the memory elsewhere.
+    Pixel* data_ = nullptr;
 };
 
 // Intersection of two rectangles; empty (right <= left or bottom <= top) when they do not meet.

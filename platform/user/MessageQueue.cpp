@@ -10,6 +10,7 @@
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
+#include "platform/kernel/Heap.h"
 #include "platform/kernel/Wait.h"
 
 #include <algorithm>
@@ -278,6 +279,27 @@ void PostQuitMessage(int exitCode)
     queue.quitCode = exitCode;
 }
 
+namespace {
+
+// The user-interface thread's messages since it last gave free heap memory back, and when that was.
+thread_local unsigned messagesSinceCompaction = 0;
+thread_local Clock::time_point lastCompaction{};
+
+// Going idle after work (a flood of lines, a dialog built and closed): the memory it freed goes
+// back to the system, at most every two seconds, within a wake-up the thread has anyway.
+void CompactAfterWork()
+{
+    constexpr auto Spacing = std::chrono::seconds(2);
+    auto now = Clock::now();
+    if (messagesSinceCompaction == 0 || now - lastCompaction < Spacing)
+        return;
+    CompactAllHeaps();
+    messagesSinceCompaction = 0;
+    lastCompaction = now;
+}
+
+} // namespace
+
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     Filter filter;
@@ -295,6 +317,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         switch (Retrieve(queue, found, filter, true, nextTimer)) {
         case Retrieved::Message:
             *msg = found;
+            ++messagesSinceCompaction;
             return found.message == WM_QUIT ? 0 : 1;
         case Retrieved::Closed:
             SetLastError(ERROR_INVALID_THREAD_ID);
@@ -312,6 +335,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
                 continue;
             if (frame.due && (!deadline || *frame.due < *deadline))
                 deadline = frame.due;
+            CompactAfterWork();
             backend->WaitForInput(MillisecondsUntil(deadline));
             continue;
         }

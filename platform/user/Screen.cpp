@@ -76,6 +76,19 @@ gdi::Surface& ScreenSurface()
     return *screen;
 }
 
+void PlaceScreenIn(gdi::Pixel* pixels)
+{
+    gdi::Surface& screen = ScreenSurface();
+    if (pixels == screen.Data())
+        return;
+    const gdi::DeviceScreenInfo& device = gdi::DeviceScreen();
+    if (pixels)
+        screen = gdi::Surface::Over(pixels, device.width, device.height);
+    else
+        screen = gdi::Surface(device.width, device.height, DesktopPixel);
+    MarkScreenDirty();
+}
+
 FrameState PresentIfDue(ThreadQueue& queue)
 {
     screen::Backend* backend = queue.Backend();
@@ -85,6 +98,7 @@ FrameState PresentIfDue(ThreadQueue& queue)
     auto now = Clock::now();
     if (now < lastPresent + FrameInterval)
         return FrameState{false, lastPresent + FrameInterval};
+    backend->PrepareFrame();
     gdi::Surface& screen = ScreenSurface();
     if (screen::Compose(screen))
         backend->Present(screen);

@@ -40,6 +40,9 @@ public:
     virtual void WaitForInput(DWORD milliseconds) = 0;
     // Any thread: ends a WaitForInput now (a message was posted or sent to the UI thread).
     virtual void Wake() = 0;
+    // Called before each frame is composed: a backend that lets the screen be composed straight into
+    // its display's memory (user::PlaceScreenIn) checks here that the memory is still the same.
+    virtual void PrepareFrame() {}
     // Shows a composed screen. The message loop calls it at most once per frame.
     virtual void Present(const gdi::Surface& screen) = 0;
 

@@ -35,6 +35,10 @@ gdi::Surface& SurfaceOf(WindowRecord* root);
 
 // The composed device screen (Screen.cpp).
 gdi::Surface& ScreenSurface();
+// Composes the screen straight into a display's memory, which holds the device screen's size in
+// packed rows and stays valid until it is replaced here; null gives the screen memory of its own
+// again. Either way the next frame composes the whole screen.
+void PlaceScreenIn(gdi::Pixel* pixels);
 
 // Any thread: a visible top-level window changed, or its pixels did.
 void MarkScreenDirty();

@@ -124,6 +124,8 @@ SdlBackend::~SdlBackend()
 {
     screen::WriteScreenshotIfAsked(Shown());
     shownIn_ = nullptr;
+    if (composedIn_)
+        user::PlaceScreenIn(nullptr);
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -216,6 +218,26 @@ void SdlBackend::Present(const gdi::Surface& screen)
     ++framesShown_;
 }
 
+// The window's surface serves as the screen itself while it holds the screen pixel for pixel: one
+// copy of the screen fewer, and no copying at each frame. SDL makes a new surface when the window
+// changes size, and only when its surface is asked for, which is here, before anything is composed.
+void SdlBackend::PrepareFrame()
+{
+    if (renderer_)
+        return;
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    const auto& device = gdi::DeviceScreen();
+    bool holdsTheScreen = window && window->w == device.width && window->h == device.height &&
+                          window->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(window) &&
+                          window->pitch == device.width * static_cast<int>(sizeof(gdi::Pixel));
+    void* pixels = holdsTheScreen ? window->pixels : nullptr;
+    if (pixels == composedIn_)
+        return;
+    composedIn_ = pixels;
+    shownIn_ = nullptr;
+    user::PlaceScreenIn(static_cast<gdi::Pixel*>(pixels));
+}
+
 void SdlBackend::PresentToWindowSurface(const gdi::Surface& screen)
 {
     SDL_Surface* window = SDL_GetWindowSurface(window_);
@@ -223,8 +245,12 @@ void SdlBackend::PresentToWindowSurface(const gdi::Surface& screen)
         return;
     bool asItIs = window->w == screen.Width() && window->h == screen.Height() &&
                   window->format->format == SDL_PIXELFORMAT_RGB888;
-    if (asItIs) {
-        // The usual case: the window holds the screen as it is, and is its only copy.
+    if (composedIn_ && composedIn_ == window->pixels && screen.Data() == composedIn_) {
+        // The usual case: the screen was composed in the window's own pixels.
+        shownIn_ = window;
+        lastScreen_ = gdi::Surface();
+    } else if (asItIs) {
+        // The window holds the screen as it is, and is its only copy.
         if (SDL_MUSTLOCK(window))
             SDL_LockSurface(window);
         const auto rowBytes = static_cast<std::size_t>(screen.Pitch());

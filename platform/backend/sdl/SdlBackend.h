@@ -47,6 +47,7 @@ private:
     SdlBackend() = default;
     bool OpenRenderer();
     void Handle(const ::SDL_Event& event);
+    void PrepareFrame() override;
     void PresentToWindowSurface(const gdi::Surface& screen);
     void PresentToRenderer(const gdi::Surface& screen);
     // The window shows its last frame again (part of it was uncovered).
@@ -64,6 +65,8 @@ private:
     // A copy of the last screen, kept only when the window cannot hold it as it is (the renderer's
     // texture cannot be read back; a scaled window or another pixel format changes the pixels).
     gdi::Surface lastScreen_;
+    // The window surface's pixels while the screen is composed straight into them.
+    void* composedIn_ = nullptr;
     std::uint32_t wakeEvent_ = 0;
     int framesShown_ = 0;
 };

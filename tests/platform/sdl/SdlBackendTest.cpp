@@ -1,7 +1,8 @@
 // The SDL backend for real, on SDL's offscreen video driver: a frame is shown, a click reaches the
 // window under it, and the program quits cleanly; the clipboard is the desktop's. Frames go through
 // the window's own surface with no OpenGL library loaded, screenshots show what was presented, a
-// window of another size is scaled and composed again, and the renderer serves when asked for.
+// window of another size is scaled and composed again (the screen is composed straight into the
+// window's pixels while they match it), and the renderer serves when asked for.
 
 #include "platform/backend/sdl/SdlBackend.h"
 
@@ -9,6 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "tests/support/MessagePump.h"
 
 #include <SDL.h>
@@ -330,10 +332,13 @@ TEST(SdlBackend, AWindowOfAnotherSizeIsComposedAgainAndScaled)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(quillon::testing::PumpUntil([&] { return backend->FramesShown() > 0; }));
 
-    // The desktop makes the window half as large: SDL drops its surface, and the whole screen is
-    // composed again for the new one, nothing in the program having changed.
+    // While the window holds the screen pixel for pixel, the screen is composed in its own pixels.
     SDL_Window* desktop = TheDesktopWindow();
     ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(static_cast<void*>(user::ScreenSurface().Data()), SDL_GetWindowSurface(desktop)->pixels);
+
+    // The desktop makes the window half as large: SDL drops its surface, and the whole screen is
+    // composed again for the new one, nothing in the program having changed.
     int frames = backend->FramesShown();
     SDL_SetWindowSize(desktop, device.width / 2, device.height / 2);
     ASSERT_TRUE(quillon::testing::PumpUntil([&] { return backend->FramesShown() > frames; }))
@@ -360,6 +365,16 @@ TEST(SdlBackend, AWindowOfAnotherSizeIsComposedAgainAndScaled)
     SDL_PushEvent(&press);
     ASSERT_TRUE(quillon::testing::PumpUntil([] { return resized.clicks > 0; }));
     EXPECT_EQ(resized.clickAt, MAKELPARAM(20, 30));
+    EXPECT_NE(static_cast<void*>(user::ScreenSurface().Data()), shown->pixels);
+
+    // Back at its own size, the window's new surface is composed into again, whole.
+    frames = backend->FramesShown();
+    SDL_SetWindowSize(desktop, device.width, device.height);
+    ASSERT_TRUE(quillon::testing::PumpUntil([&] { return backend->FramesShown() > frames; }));
+    shown = SDL_GetWindowSurface(desktop);
+    ASSERT_EQ(shown->w, device.width);
+    EXPECT_EQ(static_cast<void*>(user::ScreenSurface().Data()), shown->pixels);
+    EXPECT_EQ(PixelOf(shown, device.width - 1, device.height - 1), 0x0000FFu);
 
     DestroyWindow(window);
     UnregisterClass(u"SdlBlue", GetModuleHandle(nullptr));
