@@ -2,6 +2,7 @@
 
 #include "platform/registry/ConfigDirectory.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/SqliteLibrary.h"
 
 #include "platform/base/Utf16.h"
 
@@ -75,18 +76,18 @@ std::u16string Fold(std::u16string_view name)
 // One use of a prepared statement: binds in order, and resets the statement when done.
 class Use {
 public:
-    explicit Use(sqlite3_stmt* statement) : statement_(statement) {}
+    Use(const SqliteLibrary& sqlite, sqlite3_stmt* statement) : sqlite_(sqlite), statement_(statement) {}
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
     ~Use()
     {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
+        sqlite_.reset(statement_);
+        sqlite_.clear_bindings(statement_);
     }
 
     Use& Int(std::int64_t value)
     {
-        sqlite3_bind_int64(statement_, ++index_, value);
+        sqlite_.bind_int64(statement_, ++index_, value);
         return *this;
     }
     // The bytes must stay alive until the statement is reset.
@@ -94,26 +95,26 @@ public:
     {
         // A null pointer would bind NULL, not an empty blob.
         if (size == 0)
-            sqlite3_bind_zeroblob(statement_, ++index_, 0);
+            sqlite_.bind_zeroblob(statement_, ++index_, 0);
         else
-            sqlite3_bind_blob64(statement_, ++index_, data, size, SQLITE_STATIC);
+            sqlite_.bind_blob64(statement_, ++index_, data, size, SQLITE_STATIC);
         return *this;
     }
     Use& Name(std::u16string_view name) { return Blob(name.data(), name.size() * sizeof(char16_t)); }
 
-    int Step() { return sqlite3_step(statement_); }
+    int Step() { return sqlite_.step(statement_); }
 
-    std::int64_t IntColumn(int column) { return sqlite3_column_int64(statement_, column); }
+    std::int64_t IntColumn(int column) { return sqlite_.column_int64(statement_, column); }
     std::vector<BYTE> BytesColumn(int column)
     {
-        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(statement_, column));
-        int size = sqlite3_column_bytes(statement_, column);
+        const auto* data = static_cast<const BYTE*>(sqlite_.column_blob(statement_, column));
+        int size = sqlite_.column_bytes(statement_, column);
         return data ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
     }
     std::u16string NameColumn(int column)
     {
-        const void* data = sqlite3_column_blob(statement_, column);
-        int size = sqlite3_column_bytes(statement_, column);
+        const void* data = sqlite_.column_blob(statement_, column);
+        int size = sqlite_.column_bytes(statement_, column);
         std::u16string name(static_cast<std::size_t>(size) / sizeof(char16_t), u'\0');
         if (data && !name.empty())
             std::memcpy(name.data(), data, name.size() * sizeof(char16_t));
@@ -121,6 +122,7 @@ public:
     }
 
 private:
+    const SqliteLibrary& sqlite_;
     sqlite3_stmt* statement_;
     int index_ = 0;
 };
@@ -172,10 +174,6 @@ LONG RegistryStore::Open()
     if (LONG error = EnsureConfigDirectory(directory))
         return error;
     const std::string path = directory + "/registry.db";
-    // Statement journals in small in-memory chunks: the default 64 KiB chunk, allocated and freed
-    // for every statement of a transaction, made a save several times slower. The setting is global
-    // and only takes when it comes before SQLite's first use; this layer is SQLite's only user.
-    [[maybe_unused]] static const int statementJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     bool damaged = false;
     LONG error = OpenFile(path, damaged);
     if (error == ERROR_SUCCESS && damaged) {
@@ -200,12 +198,14 @@ LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
     damaged = false;
     if (LONG error = PreparePrivateFile(path))
         return error;
-    int result = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+    if (!sqlite_ && !(sqlite_ = AcquireSqlite()))
+        return ERROR_REGISTRY_IO_FAILED;
+    int result = sqlite_->open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
     if (result != SQLITE_OK)
         return Fail(result);
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite_->extended_result_codes(db_, 1);
+    sqlite_->busy_timeout(db_, 5000);
 
     bool empty = false;
     if (LONG error = Check(damaged, empty); error != ERROR_SUCCESS || damaged)
@@ -226,15 +226,15 @@ LONG RegistryStore::Check(bool& damaged, bool& empty)
 {
     // Reading the check also plays back a journal left by a process that died mid-commit.
     sqlite3_stmt* check = nullptr;
-    int result = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr);
+    int result = sqlite_->prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr);
     bool sound = true;
     if (result == SQLITE_OK) {
-        while ((result = sqlite3_step(check)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
+        while ((result = sqlite_->step(check)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite_->column_text(check, 0);
             sound = sound && text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
         }
     }
-    sqlite3_finalize(check);
+    sqlite_->finalize(check);
     if (IsDamage(result) || !sound) {
         damaged = true;
         return ERROR_SUCCESS;
@@ -243,14 +243,14 @@ LONG RegistryStore::Check(bool& damaged, bool& empty)
         return Fail(result);
 
     sqlite3_stmt* identity = nullptr;
-    result = sqlite3_prepare_v2(
+    result = sqlite_->prepare_v2(
         db_, "SELECT (SELECT count(*) FROM sqlite_schema), (SELECT application_id FROM pragma_application_id)", -1,
         &identity, nullptr);
     if (result == SQLITE_OK)
-        result = sqlite3_step(identity);
-    const std::int64_t objects = result == SQLITE_ROW ? sqlite3_column_int64(identity, 0) : 0;
-    const std::int64_t application = result == SQLITE_ROW ? sqlite3_column_int64(identity, 1) : 0;
-    sqlite3_finalize(identity);
+        result = sqlite_->step(identity);
+    const std::int64_t objects = result == SQLITE_ROW ? sqlite_->column_int64(identity, 0) : 0;
+    const std::int64_t application = result == SQLITE_ROW ? sqlite_->column_int64(identity, 1) : 0;
+    sqlite_->finalize(identity);
     if (IsDamage(result)) {
         damaged = true;
         return ERROR_SUCCESS;
@@ -278,7 +278,7 @@ LONG RegistryStore::PrepareQueries()
 {
     for (int query = 0; query < QueryCount; ++query) {
         int result =
-            sqlite3_prepare_v3(db_, QueryText[query], -1, SQLITE_PREPARE_PERSISTENT, &queries_[query], nullptr);
+            sqlite_->prepare_v3(db_, QueryText[query], -1, SQLITE_PREPARE_PERSISTENT, &queries_[query], nullptr);
         if (result != SQLITE_OK)
             return Fail(result);
     }
@@ -287,22 +287,26 @@ LONG RegistryStore::PrepareQueries()
 
 void RegistryStore::Close()
 {
+    inTransaction_ = false;
+    transactionError_ = ERROR_SUCCESS;
+    if (!sqlite_)
+        return;
     for (sqlite3_stmt*& query : queries_) {
-        sqlite3_finalize(query);
+        sqlite_->finalize(query);
         query = nullptr;
     }
     if (db_) {
         // Closing with a transaction open rolls it back.
-        sqlite3_close_v2(db_);
+        sqlite_->close_v2(db_);
         db_ = nullptr;
     }
-    inTransaction_ = false;
-    transactionError_ = ERROR_SUCCESS;
+    sqlite_ = nullptr;
+    ReleaseSqlite();
 }
 
 LONG RegistryStore::Execute(const char* sql)
 {
-    int result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    int result = sqlite_->exec(db_, sql, nullptr, nullptr, nullptr);
     return result == SQLITE_OK ? ERROR_SUCCESS : Fail(result);
 }
 
@@ -332,7 +336,7 @@ LONG RegistryStore::Commit()
     LONG error = CheckTransaction();
     if (error == ERROR_SUCCESS)
         error = Execute("COMMIT");
-    if (error != ERROR_SUCCESS && !sqlite3_get_autocommit(db_))
+    if (error != ERROR_SUCCESS && !sqlite_->get_autocommit(db_))
         Execute("ROLLBACK");
     inTransaction_ = false;
     transactionError_ = ERROR_SUCCESS;
@@ -341,7 +345,7 @@ LONG RegistryStore::Commit()
 
 void RegistryStore::Rollback()
 {
-    if (!sqlite3_get_autocommit(db_))
+    if (db_ && !sqlite_->get_autocommit(db_))
         Execute("ROLLBACK");
     inTransaction_ = false;
     transactionError_ = ERROR_SUCCESS;
@@ -349,7 +353,7 @@ void RegistryStore::Rollback()
 
 LONG RegistryStore::CheckTransaction()
 {
-    if (inTransaction_ && sqlite3_get_autocommit(db_) && transactionError_ == ERROR_SUCCESS)
+    if (inTransaction_ && sqlite_->get_autocommit(db_) && transactionError_ == ERROR_SUCCESS)
         transactionError_ = ERROR_REGISTRY_IO_FAILED;
     return transactionError_;
 }
@@ -365,8 +369,8 @@ LONG RegistryStore::FinishSavepoint(LONG error)
 {
     if (error == ERROR_SUCCESS)
         error = Execute("RELEASE registry_operation");
-    if (error != ERROR_SUCCESS && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK TO registry_operation; RELEASE registry_operation", nullptr, nullptr, nullptr);
+    if (error != ERROR_SUCCESS && !sqlite_->get_autocommit(db_))
+        sqlite_->exec(db_, "ROLLBACK TO registry_operation; RELEASE registry_operation", nullptr, nullptr, nullptr);
     return error;
 }
 
@@ -375,7 +379,7 @@ LONG RegistryStore::FindKey(KeyId parent, std::u16string_view name, KeyId& id)
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);
-    Use use(queries_[FindKeyQuery]);
+    Use use(*sqlite_, queries_[FindKeyQuery]);
     use.Int(parent).Name(folded);
     int result = use.Step();
     if (result == SQLITE_ROW) {
@@ -392,12 +396,12 @@ LONG RegistryStore::CreateKey(KeyId parent, std::u16string_view name, KeyId& id,
     if (error != ERROR_FILE_NOT_FOUND)
         return error;
     const std::u16string folded = Fold(name);
-    Use use(queries_[InsertKeyQuery]);
+    Use use(*sqlite_, queries_[InsertKeyQuery]);
     use.Int(parent).Name(name).Name(folded);
     int result = use.Step();
     if (result != SQLITE_DONE)
         return Fail(result);
-    id = sqlite3_last_insert_rowid(db_);
+    id = sqlite_->last_insert_rowid(db_);
     created = true;
     return ERROR_SUCCESS;
 }
@@ -406,7 +410,7 @@ bool RegistryStore::KeyExists(KeyId id)
 {
     if (id == RootKeyId)
         return true;
-    Use use(queries_[KeyExistsQuery]);
+    Use use(*sqlite_, queries_[KeyExistsQuery]);
     use.Int(id);
     return use.Step() == SQLITE_ROW;
 }
@@ -415,7 +419,7 @@ LONG RegistryStore::DeleteKey(KeyId id)
 {
     return Atomically([&]() -> LONG {
         for (Query query : {DeleteSubtreeValuesQuery, DeleteSubtreeKeysQuery}) {
-            Use use(queries_[query]);
+            Use use(*sqlite_, queries_[query]);
             use.Int(id);
             int result = use.Step();
             if (result != SQLITE_DONE)
@@ -429,7 +433,7 @@ LONG RegistryStore::EnumKey(KeyId parent, DWORD index, std::u16string& name)
 {
     if (LONG error = CheckTransaction())
         return error;
-    Use use(queries_[EnumKeyQuery]);
+    Use use(*sqlite_, queries_[EnumKeyQuery]);
     use.Int(parent).Int(index);
     int result = use.Step();
     if (result == SQLITE_ROW) {
@@ -444,7 +448,7 @@ LONG RegistryStore::SetValue(KeyId key, std::u16string_view name, DWORD type, co
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);
-    Use use(queries_[SetValueQuery]);
+    Use use(*sqlite_, queries_[SetValueQuery]);
     use.Int(key).Name(name).Name(folded).Int(type).Blob(data, size);
     int result = use.Step();
     return result == SQLITE_DONE ? ERROR_SUCCESS : Fail(result);
@@ -455,7 +459,7 @@ LONG RegistryStore::QueryValue(KeyId key, std::u16string_view name, DWORD& type,
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);
-    Use use(queries_[QueryValueQuery]);
+    Use use(*sqlite_, queries_[QueryValueQuery]);
     use.Int(key).Name(folded);
     int result = use.Step();
     if (result == SQLITE_ROW) {
@@ -471,19 +475,19 @@ LONG RegistryStore::DeleteValue(KeyId key, std::u16string_view name)
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);
-    Use use(queries_[DeleteValueQuery]);
+    Use use(*sqlite_, queries_[DeleteValueQuery]);
     use.Int(key).Name(folded);
     int result = use.Step();
     if (result != SQLITE_DONE)
         return Fail(result);
-    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return sqlite_->changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG RegistryStore::EnumValue(KeyId key, DWORD index, std::u16string& name, DWORD& type, std::vector<BYTE>& data)
 {
     if (LONG error = CheckTransaction())
         return error;
-    Use use(queries_[EnumValueQuery]);
+    Use use(*sqlite_, queries_[EnumValueQuery]);
     use.Int(key).Int(index);
     int result = use.Step();
     if (result == SQLITE_ROW) {

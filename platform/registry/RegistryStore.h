@@ -1,6 +1,6 @@
 #pragma once
 // The registry's storage: one SQLite connection to registry.db with the key and value operations by
-// key id. It knows nothing of handles or paths; Registry.cpp builds the Win32 calls on it.
+// key id; SQLite itself is loaded while the connection is open. It knows nothing of handles or paths; Registry.cpp builds the Win32 calls on it.
 
 #include "platform/base/LastError.h"
 #include "platform/base/Types.h"
@@ -14,6 +14,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace win::registry {
+
+struct SqliteLibrary;
 
 using KeyId = std::int64_t;
 
@@ -89,6 +91,8 @@ private:
     LONG FinishSavepoint(LONG error);
     LONG Fail(int sqliteResult);
 
+    // Loaded while the file is open.
+    const SqliteLibrary* sqlite_ = nullptr;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* queries_[QueryCount] = {};
     bool inTransaction_ = false;
