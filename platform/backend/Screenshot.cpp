@@ -1,7 +1,8 @@
 #include "platform/backend/Screenshot.h"
 
+#include "platform/gdi/ImageCodecs.h"
+
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 
@@ -11,12 +12,15 @@ bool SavePng(const PixelRows& screen, const std::string& path)
 {
     if (!screen.data || screen.width <= 0 || screen.height <= 0 || path.empty())
         return false;
+    gdi::ImageCodecs codecs;
+    if (!codecs.Loaded())
+        return false;
     // The pixels are 0x00RRGGBB words, which SDL calls RGB888.
     SDL_Surface* wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<gdi::Pixel*>(screen.data), screen.width,
                                                               screen.height, 32, screen.pitch, SDL_PIXELFORMAT_RGB888);
     if (!wrapped)
         return false;
-    bool saved = IMG_SavePNG(wrapped, path.c_str()) == 0;
+    bool saved = codecs.SavePNG(wrapped, path.c_str()) == 0;
     SDL_FreeSurface(wrapped);
     return saved;
 }

@@ -4,9 +4,9 @@
 #include "platform/base/Utf16.h"
 #include "platform/gdi/DeviceScreen.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/ImageCodecs.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,9 +60,9 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
 }
 
 // Only the four formats a handheld's decoder takes, recognised by their content.
-bool IsAcceptedFormat(SDL_RWops* stream)
+bool IsAcceptedFormat(const ImageCodecs& codecs, SDL_RWops* stream)
 {
-    return IMG_isBMP(stream) || IMG_isGIF(stream) || IMG_isPNG(stream) || IMG_isJPG(stream);
+    return codecs.isBMP(stream) || codecs.isGIF(stream) || codecs.isPNG(stream) || codecs.isJPG(stream);
 }
 
 // 32-bit pixels with alpha, laid on white where transparent.
@@ -143,12 +143,18 @@ HBITMAP LoadImageFile(const char16_t* path)
     if (!ReadFile(Utf16ToUtf8(path), bytes))
         return nullptr;
 
+    ImageCodecs codecs;
+    if (!codecs.Loaded()) {
+        // No decoder on this system: as for a picture it cannot read.
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    SDL_Surface* decoded = IsAcceptedFormat(stream) ? IMG_Load_RW(stream, 0) : nullptr;
+    SDL_Surface* decoded = IsAcceptedFormat(codecs, stream) ? codecs.Load_RW(stream, 0) : nullptr;
     SDL_RWclose(stream);
     if (!decoded) {
         SetLastError(ERROR_INVALID_DATA);
