@@ -2,9 +2,11 @@
 
 #include "platform/base/Utf16.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -19,11 +21,86 @@ std::mutex& MatchLock()
     return *lock;
 }
 
-// Called with MatchLock held. The configuration lives as long as the process.
-bool EnsureFontconfig()
+// fontconfig's calls, bound from the library while it is loaded.
+struct Fontconfig {
+    decltype(&::FcInit) Init = nullptr;
+    decltype(&::FcFini) Fini = nullptr;
+    decltype(&::FcPatternCreate) PatternCreate = nullptr;
+    decltype(&::FcPatternDestroy) PatternDestroy = nullptr;
+    decltype(&::FcPatternAddString) PatternAddString = nullptr;
+    decltype(&::FcPatternAddInteger) PatternAddInteger = nullptr;
+    decltype(&::FcPatternAddBool) PatternAddBool = nullptr;
+    decltype(&::FcPatternGetString) PatternGetString = nullptr;
+    decltype(&::FcPatternGetInteger) PatternGetInteger = nullptr;
+    decltype(&::FcWeightFromOpenType) WeightFromOpenType = nullptr;
+    decltype(&::FcWeightToOpenType) WeightToOpenType = nullptr;
+    decltype(&::FcConfigSubstitute) ConfigSubstitute = nullptr;
+    decltype(&::FcDefaultSubstitute) DefaultSubstitute = nullptr;
+    decltype(&::FcFontMatch) FontMatch = nullptr;
+    decltype(&::FcObjectSetBuild) ObjectSetBuild = nullptr;
+    decltype(&::FcObjectSetDestroy) ObjectSetDestroy = nullptr;
+    decltype(&::FcFontList) FontList = nullptr;
+    decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
+};
+
+// The library with its configuration, loaded at a lookup and let go when lookups stop: faces are
+// found at the start and when the person picks fonts, and the configuration, the cache files and
+// the XML parser are most of a megabyte that need not stay resident in between.
+struct LoadedFontconfig {
+    void* handle = nullptr;
+    Fontconfig calls;
+    std::chrono::steady_clock::time_point lastUse{};
+};
+
+LoadedFontconfig& Loaded()
 {
-    static const bool ready = FcInit() == FcTrue;
-    return ready;
+    static auto* loaded = new LoadedFontconfig;
+    return *loaded;
+}
+
+template <typename Call>
+bool Bind(void* handle, const char* name, Call& call)
+{
+    call = reinterpret_cast<Call>(dlsym(handle, name));
+    return call != nullptr;
+}
+
+bool BindAll(void* handle, Fontconfig& fc)
+{
+    return Bind(handle, "FcInit", fc.Init) && Bind(handle, "FcFini", fc.Fini) &&
+           Bind(handle, "FcPatternCreate", fc.PatternCreate) && Bind(handle, "FcPatternDestroy", fc.PatternDestroy) &&
+           Bind(handle, "FcPatternAddString", fc.PatternAddString) &&
+           Bind(handle, "FcPatternAddInteger", fc.PatternAddInteger) &&
+           Bind(handle, "FcPatternAddBool", fc.PatternAddBool) &&
+           Bind(handle, "FcPatternGetString", fc.PatternGetString) &&
+           Bind(handle, "FcPatternGetInteger", fc.PatternGetInteger) &&
+           Bind(handle, "FcWeightFromOpenType", fc.WeightFromOpenType) &&
+           Bind(handle, "FcWeightToOpenType", fc.WeightToOpenType) &&
+           Bind(handle, "FcConfigSubstitute", fc.ConfigSubstitute) &&
+           Bind(handle, "FcDefaultSubstitute", fc.DefaultSubstitute) && Bind(handle, "FcFontMatch", fc.FontMatch) &&
+           Bind(handle, "FcObjectSetBuild", fc.ObjectSetBuild) &&
+           Bind(handle, "FcObjectSetDestroy", fc.ObjectSetDestroy) && Bind(handle, "FcFontList", fc.FontList) &&
+           Bind(handle, "FcFontSetDestroy", fc.FontSetDestroy);
+}
+
+// Called with MatchLock held: the library, loaded and initialised; null when it cannot be.
+const Fontconfig* Fc()
+{
+    LoadedFontconfig& loaded = Loaded();
+    loaded.lastUse = std::chrono::steady_clock::now();
+    if (loaded.handle)
+        return &loaded.calls;
+    void* handle = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    Fontconfig calls;
+    if (!BindAll(handle, calls) || calls.Init() != FcTrue) {
+        dlclose(handle);
+        return nullptr;
+    }
+    loaded.handle = handle;
+    loaded.calls = calls;
+    return &loaded.calls;
 }
 
 const char* GenericFamily(BYTE pitchAndFamily)
@@ -35,11 +112,11 @@ const char* GenericFamily(BYTE pitchAndFamily)
     return "sans-serif";
 }
 
-std::u16string FamilyOf(FcPattern* pattern, std::u16string_view asked)
+std::u16string FamilyOf(const Fontconfig& fc, FcPattern* pattern, std::u16string_view asked)
 {
     std::u16string first;
     FcChar8* value = nullptr;
-    for (int n = 0; FcPatternGetString(pattern, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
+    for (int n = 0; fc.PatternGetString(pattern, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
         std::u16string family = Utf8ToUtf16(reinterpret_cast<const char*>(value));
         if (!asked.empty() && EqualsNoCase(family, asked))
             return family;
@@ -49,39 +126,39 @@ std::u16string FamilyOf(FcPattern* pattern, std::u16string_view asked)
     return first;
 }
 
-std::optional<FaceFile> Lookup(std::u16string_view name, int weight, bool italic, BYTE pitchAndFamily)
+std::optional<FaceFile> Lookup(const Fontconfig& fc, std::u16string_view name, int weight, bool italic, BYTE pitchAndFamily)
 {
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = fc.PatternCreate();
     std::string family = name.empty() ? GenericFamily(pitchAndFamily) : Utf16ToUtf8(name);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    fc.PatternAddInteger(pattern, FC_WEIGHT, fc.WeightFromOpenType(weight));
+    fc.PatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
     if ((pitchAndFamily & 0x03) == FIXED_PITCH)
-        FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+        fc.PatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.DefaultSubstitute(pattern);
 
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = fc.FontMatch(nullptr, pattern, &result);
+    fc.PatternDestroy(pattern);
     if (!match)
         return std::nullopt;
 
     std::optional<FaceFile> face;
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    if (fc.PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         face.emplace();
         face->path = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match, FC_INDEX, 0, &face->index);
-        face->family = FamilyOf(match, name);
+        fc.PatternGetInteger(match, FC_INDEX, 0, &face->index);
+        face->family = FamilyOf(fc, match, name);
         int value = 0;
-        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &value) == FcResultMatch)
-            face->weight = FcWeightToOpenType(value);
-        if (FcPatternGetInteger(match, FC_SLANT, 0, &value) == FcResultMatch)
+        if (fc.PatternGetInteger(match, FC_WEIGHT, 0, &value) == FcResultMatch)
+            face->weight = fc.WeightToOpenType(value);
+        if (fc.PatternGetInteger(match, FC_SLANT, 0, &value) == FcResultMatch)
             face->italic = value != FC_SLANT_ROMAN;
     }
-    FcPatternDestroy(match);
+    fc.PatternDestroy(match);
     return face;
 }
 
@@ -101,9 +178,10 @@ std::optional<FaceFile> MatchFace(std::u16string_view name, int weight, bool ita
     std::lock_guard guard(MatchLock());
     if (auto found = cache->find(key); found != cache->end())
         return found->second;
-    if (!EnsureFontconfig())
+    const Fontconfig* fc = Fc();
+    if (!fc)
         return std::nullopt;
-    std::optional<FaceFile> face = Lookup(name, weight, italic, pitchAndFamily);
+    std::optional<FaceFile> face = Lookup(*fc, name, weight, italic, pitchAndFamily);
     cache->emplace(std::move(key), face);
     return face;
 }
@@ -113,21 +191,23 @@ std::vector<std::u16string> ListFamilies()
     std::vector<std::u16string> families;
     {
         std::lock_guard guard(MatchLock());
-        if (!EnsureFontconfig())
+        const Fontconfig* found = Fc();
+        if (!found)
             return families;
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
+        const Fontconfig& fc = *found;
+        FcPattern* pattern = fc.PatternCreate();
+        fc.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcObjectSet* objects = fc.ObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* fonts = fc.FontList(nullptr, pattern, objects);
+        fc.ObjectSetDestroy(objects);
+        fc.PatternDestroy(pattern);
         if (fonts) {
             for (int i = 0; i < fonts->nfont; ++i) {
                 FcChar8* value = nullptr;
-                for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &value) == FcResultMatch; ++n)
+                for (int n = 0; fc.PatternGetString(fonts->fonts[i], FC_FAMILY, n, &value) == FcResultMatch; ++n)
                     families.push_back(Utf8ToUtf16(reinterpret_cast<const char*>(value)));
             }
-            FcFontSetDestroy(fonts);
+            fc.FontSetDestroy(fonts);
         }
     }
     // Case-insensitive order with an exact tie-break, so the list is the same on every run.
@@ -139,6 +219,18 @@ std::vector<std::u16string> ListFamilies()
                                [](const std::u16string& a, const std::u16string& b) { return EqualsNoCase(a, b); }),
                    families.end());
     return families;
+}
+
+void ReleaseFontMatching(std::chrono::steady_clock::duration unused)
+{
+    std::lock_guard guard(MatchLock());
+    LoadedFontconfig& loaded = Loaded();
+    if (!loaded.handle || std::chrono::steady_clock::now() - loaded.lastUse < unused)
+        return;
+    loaded.calls.Fini();
+    dlclose(loaded.handle);
+    loaded.handle = nullptr;
+    loaded.calls = {};
 }
 
 } // namespace win::gdi

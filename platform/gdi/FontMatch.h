@@ -1,8 +1,9 @@
 #pragma once
-// Inside drawing: finding installed faces through fontconfig.
+// Inside drawing: finding installed faces through fontconfig, which is loaded while it is in use.
 
 #include "platform/gdi/GdiTypes.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,9 @@ std::optional<FaceFile> MatchFace(std::u16string_view name, int weight, bool ita
 
 // Every family name of the installed scalable faces, each once, in case-insensitive order.
 std::vector<std::u16string> ListFamilies();
+
+// Lets go of fontconfig (its library and configuration) when no lookup has needed it for `unused`;
+// the next lookup that is not already known loads it again.
+void ReleaseFontMatching(std::chrono::steady_clock::duration unused);
 
 } // namespace win::gdi

@@ -10,6 +10,7 @@
 #include "platform/user/WindowTable.h"
 
 #include "platform/base/LastError.h"
+#include "platform/gdi/FontMatch.h"
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/Wait.h"
 
@@ -286,13 +287,14 @@ thread_local unsigned messagesSinceCompaction = 0;
 thread_local Clock::time_point lastCompaction{};
 
 // Going idle after work (a flood of lines, a dialog built and closed): the memory it freed goes
-// back to the system, at most every two seconds, within a wake-up the thread has anyway.
+// back to the system, and the font finder is let go once fonts stop being looked up, at most every two seconds, within a wake-up the thread has anyway.
 void CompactAfterWork()
 {
     constexpr auto Spacing = std::chrono::seconds(2);
     auto now = Clock::now();
     if (messagesSinceCompaction == 0 || now - lastCompaction < Spacing)
         return;
+    gdi::ReleaseFontMatching(Spacing);
     CompactAllHeaps();
     messagesSinceCompaction = 0;
     lastCompaction = now;

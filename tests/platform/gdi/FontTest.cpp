@@ -1,11 +1,16 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
 
 #include "platform/base/Utf16.h"
+#include "platform/gdi/FontMatch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -162,6 +167,35 @@ TEST_F(Fonts, InstalledFamiliesAreSortedAndUnique)
     stopped.stopAfter = 2;
     EXPECT_EQ(EnumFontFamilies(nullptr, nullptr, callback, reinterpret_cast<LPARAM>(&stopped)), 0);
     EXPECT_EQ(stopped.names.size(), std::min<std::size_t>(2, families.size()));
+}
+
+bool FontconfigLoaded()
+{
+    void* handle = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST_F(Fonts, TheFontFinderIsResidentOnlyWhileInUse)
+{
+    std::optional<gdi::FaceFile> first = gdi::MatchFace(u"DejaVu Serif", FW_SEMIBOLD, true, 0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(FontconfigLoaded());
+    gdi::ReleaseFontMatching(std::chrono::hours(1));
+    EXPECT_TRUE(FontconfigLoaded()) << "it was just used";
+
+    gdi::ReleaseFontMatching(std::chrono::seconds(0));
+    EXPECT_FALSE(FontconfigLoaded());
+    // A face found before is known without it; a new one loads it again, as good as the first time.
+    EXPECT_EQ(gdi::MatchFace(u"DejaVu Serif", FW_SEMIBOLD, true, 0)->path, first->path);
+    EXPECT_FALSE(FontconfigLoaded());
+    std::optional<gdi::FaceFile> again = gdi::MatchFace(u"DejaVu Serif", FW_SEMIBOLD + 1, true, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->family, u"DejaVu Serif");
+    EXPECT_TRUE(FontconfigLoaded());
+    gdi::ReleaseFontMatching(std::chrono::seconds(0));
+    EXPECT_FALSE(gdi::ListFamilies().empty());
 }
 
 } // namespace
