@@ -2,10 +2,9 @@
 
 #include "platform/registry/ConfigDirectory.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/SodiumLibrary.h"
 
 #include "platform/base/LastError.h"
-
-#include <sodium.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,7 +49,7 @@ public:
     explicit SecretBuffer(std::size_t size) : bytes_(size) {}
     SecretBuffer(const SecretBuffer&) = delete;
     SecretBuffer& operator=(const SecretBuffer&) = delete;
-    ~SecretBuffer() { sodium_memzero(bytes_.data(), bytes_.size()); }
+    ~SecretBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
     unsigned char* data() { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
 
@@ -88,7 +87,7 @@ LONG WriteExactly(int fd, const unsigned char* buffer, std::size_t size)
 
 // Writes a new key under a temporary name and links it into place, so that a crash never leaves a
 // half-written key and a key that another thread made first is never replaced.
-LONG CreateKeyFile(const std::string& directory, const std::string& path)
+LONG CreateKeyFile(const registry::SodiumLibrary& sodium, const std::string& directory, const std::string& path)
 {
     const std::string temporary = path + ".new-" + std::to_string(getpid());
     unlink(temporary.c_str());
@@ -96,7 +95,7 @@ LONG CreateKeyFile(const std::string& directory, const std::string& path)
     if (fd < 0)
         return registry::ErrorFromErrno(errno);
     SecretBuffer key(KeySize);
-    randombytes_buf(key.data(), key.size());
+    sodium.randombytes_buf(key.data(), key.size());
     LONG error = fchmod(fd, 0600) == 0 ? ERROR_SUCCESS : registry::ErrorFromErrno(errno);
     if (error == ERROR_SUCCESS)
         error = WriteExactly(fd, key.data(), key.size());
@@ -110,7 +109,7 @@ LONG CreateKeyFile(const std::string& directory, const std::string& path)
     return error;
 }
 
-LONG LoadKey(SecretBuffer& key)
+LONG LoadKey(const registry::SodiumLibrary& sodium, SecretBuffer& key)
 {
     std::string directory;
     if (LONG error = registry::EnsureConfigDirectory(directory))
@@ -139,31 +138,32 @@ LONG LoadKey(SecretBuffer& key)
         } else if (errno != ENOENT) {
             return registry::ErrorFromErrno(errno);
         }
-        if (LONG error = CreateKeyFile(directory, path))
+        if (LONG error = CreateKeyFile(sodium, directory, path))
             return error;
     }
     return ERROR_CANTOPEN;
 }
 
-void DeriveKey(SecretBuffer& fileKey, const DATA_BLOB* entropy, SecretBuffer& key)
+void DeriveKey(const registry::SodiumLibrary& sodium, SecretBuffer& fileKey, const DATA_BLOB* entropy,
+               SecretBuffer& key)
 {
     crypto_generichash_state state;
-    crypto_generichash_init(&state, fileKey.data(), fileKey.size(), key.size());
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(KeyContext), sizeof KeyContext);
+    sodium.generichash_init(&state, fileKey.data(), fileKey.size(), key.size());
+    sodium.generichash_update(&state, reinterpret_cast<const unsigned char*>(KeyContext), sizeof KeyContext);
     if (entropy && entropy->cbData > 0)
-        crypto_generichash_update(&state, entropy->pbData, entropy->cbData);
-    crypto_generichash_final(&state, key.data(), key.size());
-    sodium_memzero(&state, sizeof state);
+        sodium.generichash_update(&state, entropy->pbData, entropy->cbData);
+    sodium.generichash_final(&state, key.data(), key.size());
+    explicit_bzero(&state, sizeof state);
 }
 
-LONG PrepareKey(const DATA_BLOB* entropy, SecretBuffer& key)
+LONG PrepareKey(const registry::SodiumLibrary& sodium, const DATA_BLOB* entropy, SecretBuffer& key)
 {
-    if (sodium_init() < 0)
+    if (!sodium.Loaded())
         return ERROR_CANTOPEN;
     SecretBuffer fileKey(KeySize);
-    if (LONG error = LoadKey(fileKey))
+    if (LONG error = LoadKey(sodium, fileKey))
         return error;
-    DeriveKey(fileKey, entropy, key);
+    DeriveKey(sodium, fileKey, entropy, key);
     return ERROR_SUCCESS;
 }
 
@@ -193,8 +193,9 @@ BOOL CryptProtectData(const DATA_BLOB* dataIn, const char16_t* description, cons
     if (blobSize > std::numeric_limits<DWORD>::max())
         return Failure(ERROR_INVALID_PARAMETER);
 
+    registry::SodiumLibrary sodium;
     SecretBuffer key(KeySize);
-    if (LONG error = PrepareKey(optionalEntropy, key))
+    if (LONG error = PrepareKey(sodium, optionalEntropy, key))
         return Failure(error);
 
     SecretBuffer plain(plainSize);
@@ -209,8 +210,8 @@ BOOL CryptProtectData(const DATA_BLOB* dataIn, const char16_t* description, cons
     if (!blob)
         return Failure(ERROR_NOT_ENOUGH_MEMORY);
     std::memcpy(blob, Magic, sizeof Magic);
-    randombytes_buf(blob + sizeof Magic, NonceSize);
-    crypto_secretbox_easy(blob + HeaderSize, plain.data(), plain.size(), blob + sizeof Magic, key.data());
+    sodium.randombytes_buf(blob + sizeof Magic, NonceSize);
+    sodium.secretbox_easy(blob + HeaderSize, plain.data(), plain.size(), blob + sizeof Magic, key.data());
     dataOut->cbData = static_cast<DWORD>(blobSize);
     dataOut->pbData = blob;
     return TRUE;
@@ -228,12 +229,13 @@ BOOL CryptUnprotectData(const DATA_BLOB* dataIn, char16_t** description, const D
     if (dataIn->cbData < MinimumBlobSize || std::memcmp(dataIn->pbData, Magic, sizeof Magic) != 0)
         return Failure(ERROR_INVALID_DATA);
 
+    registry::SodiumLibrary sodium;
     SecretBuffer key(KeySize);
-    if (LONG error = PrepareKey(optionalEntropy, key))
+    if (LONG error = PrepareKey(sodium, optionalEntropy, key))
         return Failure(error);
 
     SecretBuffer plain(dataIn->cbData - HeaderSize - crypto_secretbox_MACBYTES);
-    if (crypto_secretbox_open_easy(plain.data(), dataIn->pbData + HeaderSize, dataIn->cbData - HeaderSize,
+    if (sodium.secretbox_open_easy(plain.data(), dataIn->pbData + HeaderSize, dataIn->cbData - HeaderSize,
                                    dataIn->pbData + sizeof Magic, key.data()) != 0)
         return Failure(ERROR_INVALID_DATA);
     std::size_t descriptionBytes = 0;
@@ -273,7 +275,7 @@ void CryptMemFree(void* memory)
     BYTE* block = static_cast<BYTE*>(memory) - BlockHeader;
     std::size_t size = 0;
     std::memcpy(&size, block, sizeof size);
-    sodium_memzero(memory, size);
+    explicit_bzero(memory, size);
     std::free(block);
 }
 

@@ -1,7 +1,8 @@
-// In a program that does not link SQLite (as Quillon does not), the registry loads it while a key
-// is open and unloads it when the last one closes; values written in one such spell are read in the
-// next, and the file can be opened again and again.
+// In a program that does not link SQLite or libsodium (as Quillon does not), the registry loads
+// SQLite while a key is open and unloads it when the last one closes, and data protection loads
+// libsodium for each call; what one spell wrote, the next one reads.
 
+#include "platform/registry/DataProtection.h"
 #include "platform/registry/Registry.h"
 
 #include "tests/support/RegistryAccess.h"
@@ -9,18 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <dlfcn.h>
 
 namespace win {
 namespace {
 
-bool SqliteLoaded()
+bool Loaded(const char* library)
 {
-    void* handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
     if (handle)
         dlclose(handle);
     return handle != nullptr;
 }
+
+bool SqliteLoaded() { return Loaded("libsqlite3.so.0"); }
 
 TEST(RegistryLoading, SqliteIsResidentOnlyWhileAKeyIsOpen)
 {
@@ -44,6 +49,24 @@ TEST(RegistryLoading, SqliteIsResidentOnlyWhileAKeyIsOpen)
         }
         EXPECT_FALSE(SqliteLoaded()) << "the last key closed";
     }
+}
+
+TEST(RegistryLoading, SodiumIsResidentOnlyWhileDataIsProtectedOrOpened)
+{
+    quillon::test::TempHome home;
+    ASSERT_FALSE(Loaded("libsodium.so.23")) << "this test program must not link libsodium";
+    BYTE secret[] = {'p', 'a', 's', 's'};
+    DATA_BLOB plain{sizeof secret, secret};
+    DATA_BLOB sealed{};
+    ASSERT_TRUE(CryptProtectData(&plain, u"password", nullptr, nullptr, nullptr, 0, &sealed));
+    EXPECT_FALSE(Loaded("libsodium.so.23"));
+    DATA_BLOB opened{};
+    ASSERT_TRUE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &opened));
+    EXPECT_FALSE(Loaded("libsodium.so.23"));
+    ASSERT_EQ(opened.cbData, sizeof secret);
+    EXPECT_EQ(std::memcmp(opened.pbData, secret, sizeof secret), 0);
+    CryptMemFree(sealed.pbData);
+    CryptMemFree(opened.pbData);
 }
 
 } // namespace
