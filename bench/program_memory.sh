@@ -33,9 +33,10 @@ wait_for() { # file text seconds
     sleep 0.1
   done
 }
-settle() { # pid: until the resident size has not moved for a second
-  local last=0 steady=0 deadline=$((SECONDS + 20))
-  while (( steady < 10 && SECONDS < deadline )); do
+settle() { # pid: until the resident size has not moved for three seconds (the program gives freed
+  # memory back within two seconds of going idle)
+  local last=0 steady=0 deadline=$((SECONDS + 30))
+  while (( steady < 30 && SECONDS < deadline )); do
     local now; now=$(rss $1)
     if [[ $now == "$last" ]]; then steady=$((steady + 1)); else steady=0 last=$now; fi
     sleep 0.1
@@ -59,6 +60,7 @@ before=$(switches $client)
 sleep $PM_IDLE
 after=$(switches $client)
 echo "wake-ups while connected and idle: $((after - before)) in ${PM_IDLE} s"
+echo "after ${PM_IDLE} s idle: VmRSS $(rss $client) kB"
 kill $client; wait $client 2>/dev/null || true; wait $server 2>/dev/null || true
 
 run $PM_LINES
