@@ -1,5 +1,6 @@
 #include "platform/gdi/FontMatch.h"
 
+#include "platform/base/LibrarySymbol.h"
 #include "platform/base/Utf16.h"
 
 #include <dlfcn.h>
@@ -58,29 +59,26 @@ LoadedFontconfig& Loaded()
     return *loaded;
 }
 
-template <typename Call>
-bool Bind(void* handle, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(handle, name));
-    return call != nullptr;
-}
-
 bool BindAll(void* handle, Fontconfig& fc)
 {
-    return Bind(handle, "FcInit", fc.Init) && Bind(handle, "FcFini", fc.Fini) &&
-           Bind(handle, "FcPatternCreate", fc.PatternCreate) && Bind(handle, "FcPatternDestroy", fc.PatternDestroy) &&
-           Bind(handle, "FcPatternAddString", fc.PatternAddString) &&
-           Bind(handle, "FcPatternAddInteger", fc.PatternAddInteger) &&
-           Bind(handle, "FcPatternAddBool", fc.PatternAddBool) &&
-           Bind(handle, "FcPatternGetString", fc.PatternGetString) &&
-           Bind(handle, "FcPatternGetInteger", fc.PatternGetInteger) &&
-           Bind(handle, "FcWeightFromOpenType", fc.WeightFromOpenType) &&
-           Bind(handle, "FcWeightToOpenType", fc.WeightToOpenType) &&
-           Bind(handle, "FcConfigSubstitute", fc.ConfigSubstitute) &&
-           Bind(handle, "FcDefaultSubstitute", fc.DefaultSubstitute) && Bind(handle, "FcFontMatch", fc.FontMatch) &&
-           Bind(handle, "FcObjectSetBuild", fc.ObjectSetBuild) &&
-           Bind(handle, "FcObjectSetDestroy", fc.ObjectSetDestroy) && Bind(handle, "FcFontList", fc.FontList) &&
-           Bind(handle, "FcFontSetDestroy", fc.FontSetDestroy);
+    return BindSymbol(handle, "FcInit", fc.Init) &&
+           BindSymbol(handle, "FcFini", fc.Fini) &&
+           BindSymbol(handle, "FcPatternCreate", fc.PatternCreate) &&
+           BindSymbol(handle, "FcPatternDestroy", fc.PatternDestroy) &&
+           BindSymbol(handle, "FcPatternAddString", fc.PatternAddString) &&
+           BindSymbol(handle, "FcPatternAddInteger", fc.PatternAddInteger) &&
+           BindSymbol(handle, "FcPatternAddBool", fc.PatternAddBool) &&
+           BindSymbol(handle, "FcPatternGetString", fc.PatternGetString) &&
+           BindSymbol(handle, "FcPatternGetInteger", fc.PatternGetInteger) &&
+           BindSymbol(handle, "FcWeightFromOpenType", fc.WeightFromOpenType) &&
+           BindSymbol(handle, "FcWeightToOpenType", fc.WeightToOpenType) &&
+           BindSymbol(handle, "FcConfigSubstitute", fc.ConfigSubstitute) &&
+           BindSymbol(handle, "FcDefaultSubstitute", fc.DefaultSubstitute) &&
+           BindSymbol(handle, "FcFontMatch", fc.FontMatch) &&
+           BindSymbol(handle, "FcObjectSetBuild", fc.ObjectSetBuild) &&
+           BindSymbol(handle, "FcObjectSetDestroy", fc.ObjectSetDestroy) &&
+           BindSymbol(handle, "FcFontList", fc.FontList) &&
+           BindSymbol(handle, "FcFontSetDestroy", fc.FontSetDestroy);
 }
 
 // Called with MatchLock held: the library, loaded and initialised; null when it cannot be.
@@ -126,7 +124,8 @@ std::u16string FamilyOf(const Fontconfig& fc, FcPattern* pattern, std::u16string
     return first;
 }
 
-std::optional<FaceFile> Lookup(const Fontconfig& fc, std::u16string_view name, int weight, bool italic, BYTE pitchAndFamily)
+std::optional<FaceFile> Lookup(const Fontconfig& fc, std::u16string_view name, int weight, bool italic,
+                               BYTE pitchAndFamily)
 {
     FcPattern* pattern = fc.PatternCreate();
     std::string family = name.empty() ? GenericFamily(pitchAndFamily) : Utf16ToUtf8(name);

@@ -200,8 +200,8 @@ LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
         return error;
     if (!sqlite_ && !(sqlite_ = AcquireSqlite()))
         return ERROR_REGISTRY_IO_FAILED;
-    int result = sqlite_->open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
+    int result =
+        sqlite_->open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK)
         return Fail(result);
     sqlite_->extended_result_codes(db_, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The registry's storage: one SQLite connection to registry.db with the key and value operations by
-// key id; SQLite itself is loaded while the connection is open. It knows nothing of handles or paths; Registry.cpp builds the Win32 calls on it.
+// key id (SQLite itself is loaded while the connection is open). It knows nothing of handles or
+// paths; Registry.cpp builds the Win32 calls on it.
 
 #include "platform/base/LastError.h"
 #include "platform/base/Types.h"

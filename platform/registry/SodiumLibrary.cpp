@@ -1,19 +1,10 @@
 #include "platform/registry/SodiumLibrary.h"
 
+#include "platform/base/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 namespace win::registry {
-
-namespace {
-
-template <typename Call>
-bool Bind(void* handle, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(handle, name));
-    return call != nullptr;
-}
-
-} // namespace
 
 SodiumLibrary::SodiumLibrary()
 {
@@ -21,12 +12,13 @@ SodiumLibrary::SodiumLibrary()
     if (!handle_)
         return;
     decltype(&::sodium_init) init = nullptr;
-    bool bound = Bind(handle_, "sodium_init", init) && Bind(handle_, "randombytes_buf", randombytes_buf) &&
-                 Bind(handle_, "crypto_generichash_init", generichash_init) &&
-                 Bind(handle_, "crypto_generichash_update", generichash_update) &&
-                 Bind(handle_, "crypto_generichash_final", generichash_final) &&
-                 Bind(handle_, "crypto_secretbox_easy", secretbox_easy) &&
-                 Bind(handle_, "crypto_secretbox_open_easy", secretbox_open_easy);
+    bool bound = BindSymbol(handle_, "sodium_init", init) &&
+                 BindSymbol(handle_, "randombytes_buf", randombytes_buf) &&
+                 BindSymbol(handle_, "crypto_generichash_init", generichash_init) &&
+                 BindSymbol(handle_, "crypto_generichash_update", generichash_update) &&
+                 BindSymbol(handle_, "crypto_generichash_final", generichash_final) &&
+                 BindSymbol(handle_, "crypto_secretbox_easy", secretbox_easy) &&
+                 BindSymbol(handle_, "crypto_secretbox_open_easy", secretbox_open_easy);
     // 0: started now; 1: it already was (a program that links it). Below: no usable randomness.
     if (!bound || init() < 0) {
         dlclose(handle_);

@@ -1,5 +1,7 @@
 #include "platform/registry/SqliteLibrary.h"
 
+#include "platform/base/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -28,29 +30,29 @@ Loaded& State()
     return *loaded;
 }
 
-template <typename Call>
-bool Bind(void* handle, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(handle, name));
-    return call != nullptr;
-}
-
 bool BindAll(void* handle, SqliteLibrary& c)
 {
-    return Bind(handle, "sqlite3_open_v2", c.open_v2) && Bind(handle, "sqlite3_close_v2", c.close_v2) &&
-           Bind(handle, "sqlite3_extended_result_codes", c.extended_result_codes) &&
-           Bind(handle, "sqlite3_busy_timeout", c.busy_timeout) && Bind(handle, "sqlite3_exec", c.exec) &&
-           Bind(handle, "sqlite3_prepare_v2", c.prepare_v2) && Bind(handle, "sqlite3_prepare_v3", c.prepare_v3) &&
-           Bind(handle, "sqlite3_finalize", c.finalize) && Bind(handle, "sqlite3_reset", c.reset) &&
-           Bind(handle, "sqlite3_clear_bindings", c.clear_bindings) &&
-           Bind(handle, "sqlite3_bind_int64", c.bind_int64) && Bind(handle, "sqlite3_bind_blob64", c.bind_blob64) &&
-           Bind(handle, "sqlite3_bind_zeroblob", c.bind_zeroblob) && Bind(handle, "sqlite3_step", c.step) &&
-           Bind(handle, "sqlite3_column_int64", c.column_int64) &&
-           Bind(handle, "sqlite3_column_blob", c.column_blob) &&
-           Bind(handle, "sqlite3_column_bytes", c.column_bytes) &&
-           Bind(handle, "sqlite3_column_text", c.column_text) &&
-           Bind(handle, "sqlite3_get_autocommit", c.get_autocommit) &&
-           Bind(handle, "sqlite3_last_insert_rowid", c.last_insert_rowid) && Bind(handle, "sqlite3_changes", c.changes);
+    return BindSymbol(handle, "sqlite3_open_v2", c.open_v2) &&
+           BindSymbol(handle, "sqlite3_close_v2", c.close_v2) &&
+           BindSymbol(handle, "sqlite3_extended_result_codes", c.extended_result_codes) &&
+           BindSymbol(handle, "sqlite3_busy_timeout", c.busy_timeout) &&
+           BindSymbol(handle, "sqlite3_exec", c.exec) &&
+           BindSymbol(handle, "sqlite3_prepare_v2", c.prepare_v2) &&
+           BindSymbol(handle, "sqlite3_prepare_v3", c.prepare_v3) &&
+           BindSymbol(handle, "sqlite3_finalize", c.finalize) &&
+           BindSymbol(handle, "sqlite3_reset", c.reset) &&
+           BindSymbol(handle, "sqlite3_clear_bindings", c.clear_bindings) &&
+           BindSymbol(handle, "sqlite3_bind_int64", c.bind_int64) &&
+           BindSymbol(handle, "sqlite3_bind_blob64", c.bind_blob64) &&
+           BindSymbol(handle, "sqlite3_bind_zeroblob", c.bind_zeroblob) &&
+           BindSymbol(handle, "sqlite3_step", c.step) &&
+           BindSymbol(handle, "sqlite3_column_int64", c.column_int64) &&
+           BindSymbol(handle, "sqlite3_column_blob", c.column_blob) &&
+           BindSymbol(handle, "sqlite3_column_bytes", c.column_bytes) &&
+           BindSymbol(handle, "sqlite3_column_text", c.column_text) &&
+           BindSymbol(handle, "sqlite3_get_autocommit", c.get_autocommit) &&
+           BindSymbol(handle, "sqlite3_last_insert_rowid", c.last_insert_rowid) &&
+           BindSymbol(handle, "sqlite3_changes", c.changes);
 }
 
 bool Load(Loaded& state)
@@ -62,8 +64,8 @@ bool Load(Loaded& state)
     state.handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!state.handle)
         return false;
-    if (!BindAll(state.handle, state.calls) || !Bind(state.handle, "sqlite3_config", state.config) ||
-        !Bind(state.handle, "sqlite3_shutdown", state.shutdown)) {
+    if (!BindAll(state.handle, state.calls) || !BindSymbol(state.handle, "sqlite3_config", state.config) ||
+        !BindSymbol(state.handle, "sqlite3_shutdown", state.shutdown)) {
         dlclose(state.handle);
         state.handle = nullptr;
         return false;

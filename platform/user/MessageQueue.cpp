@@ -286,8 +286,9 @@ namespace {
 thread_local unsigned messagesSinceCompaction = 0;
 thread_local Clock::time_point lastCompaction{};
 
-// Going idle after work (a flood of lines, a dialog built and closed): the memory it freed goes
-// back to the system, and the font finder is let go once fonts stop being looked up, at most every two seconds, within a wake-up the thread has anyway.
+// Going idle after work (a flood of lines, a dialog built and closed): the memory it freed goes back
+// to the system, and the font finder is let go once fonts stop being looked up; at most every two
+// seconds, within a wake-up the thread has anyway.
 void CompactAfterWork()
 {
     constexpr auto Spacing = std::chrono::seconds(2);
