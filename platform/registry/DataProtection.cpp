@@ -158,8 +158,6 @@ void DeriveKey(const registry::SodiumLibrary& sodium, SecretBuffer& fileKey, con
 
 LONG PrepareKey(const registry::SodiumLibrary& sodium, const DATA_BLOB* entropy, SecretBuffer& key)
 {
-    if (!sodium.Loaded())
-        return ERROR_CANTOPEN;
     SecretBuffer fileKey(KeySize);
     if (LONG error = LoadKey(sodium, fileKey))
         return error;
@@ -193,7 +191,10 @@ BOOL CryptProtectData(const DATA_BLOB* dataIn, const char16_t* description, cons
     if (blobSize > std::numeric_limits<DWORD>::max())
         return Failure(ERROR_INVALID_PARAMETER);
 
-    registry::SodiumLibrary sodium;
+    registry::SodiumUse use;
+    if (!use.Calls())
+        return Failure(ERROR_CANTOPEN);
+    const registry::SodiumLibrary& sodium = *use.Calls();
     SecretBuffer key(KeySize);
     if (LONG error = PrepareKey(sodium, optionalEntropy, key))
         return Failure(error);
@@ -229,7 +230,10 @@ BOOL CryptUnprotectData(const DATA_BLOB* dataIn, char16_t** description, const D
     if (dataIn->cbData < MinimumBlobSize || std::memcmp(dataIn->pbData, Magic, sizeof Magic) != 0)
         return Failure(ERROR_INVALID_DATA);
 
-    registry::SodiumLibrary sodium;
+    registry::SodiumUse use;
+    if (!use.Calls())
+        return Failure(ERROR_CANTOPEN);
+    const registry::SodiumLibrary& sodium = *use.Calls();
     SecretBuffer key(KeySize);
     if (LONG error = PrepareKey(sodium, optionalEntropy, key))
         return Failure(error);

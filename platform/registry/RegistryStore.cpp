@@ -2,6 +2,7 @@
 
 #include "platform/registry/ConfigDirectory.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/SodiumLibrary.h"
 #include "platform/registry/SqliteLibrary.h"
 
 #include "platform/base/Utf16.h"
@@ -200,6 +201,11 @@ LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
         return error;
     if (!sqlite_ && !(sqlite_ = AcquireSqlite()))
         return ERROR_REGISTRY_IO_FAILED;
+    if (!sodiumHeld_) {
+        // The settings protect and open their secrets while the file is open: data protection's
+        // library is loaded once for them all (failing to load it fails only those calls).
+        sodiumHeld_ = AcquireSodium() != nullptr;
+    }
     int result =
         sqlite_->open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK)
@@ -302,6 +308,10 @@ void RegistryStore::Close()
     }
     sqlite_ = nullptr;
     ReleaseSqlite();
+    if (sodiumHeld_) {
+        sodiumHeld_ = false;
+        ReleaseSodium();
+    }
 }
 
 LONG RegistryStore::Execute(const char* sql)

@@ -92,8 +92,9 @@ private:
     LONG FinishSavepoint(LONG error);
     LONG Fail(int sqliteResult);
 
-    // Loaded while the file is open.
+    // Loaded while the file is open, and data protection's library held with it.
     const SqliteLibrary* sqlite_ = nullptr;
+    bool sodiumHeld_ = false;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* queries_[QueryCount] = {};
     bool inTransaction_ = false;

@@ -1,6 +1,6 @@
 // In a program that does not link SQLite or libsodium (as Quillon does not), the registry loads
 // SQLite while a key is open and unloads it when the last one closes, and data protection loads
-// libsodium for each call; what one spell wrote, the next one reads.
+// libsodium for each call or holds it while a key is open; what one spell wrote, the next one reads.
 
 #include "platform/registry/DataProtection.h"
 #include "platform/registry/Registry.h"
@@ -65,8 +65,18 @@ TEST(RegistryLoading, SodiumIsResidentOnlyWhileDataIsProtectedOrOpened)
     EXPECT_FALSE(Loaded("libsodium.so.23"));
     ASSERT_EQ(opened.cbData, sizeof secret);
     EXPECT_EQ(std::memcmp(opened.pbData, secret, sizeof secret), 0);
-    CryptMemFree(sealed.pbData);
     CryptMemFree(opened.pbData);
+
+    // While the registry file is open (settings being saved or read) it stays for all the secrets.
+    {
+        quillon::test::Key key(HKEY_CURRENT_USER, u"Software\\Loading");
+        EXPECT_TRUE(Loaded("libsodium.so.23"));
+        ASSERT_TRUE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &opened));
+        EXPECT_TRUE(Loaded("libsodium.so.23"));
+        CryptMemFree(opened.pbData);
+    }
+    EXPECT_FALSE(Loaded("libsodium.so.23"));
+    CryptMemFree(sealed.pbData);
 }
 
 } // namespace
