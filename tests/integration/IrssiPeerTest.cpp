@@ -92,6 +92,7 @@ TEST_F(IrssiPeerTest, FilesArriveWithTheirExactBytes)
         ASSERT_TRUE(bob->WaitForFetchedFile("alice", row.name, row.size, Patience, &closed)) << Both();
         EXPECT_EQ(IrssiPeer::Field(closed, "transferred"), std::to_string(row.size)) << closed;
         EXPECT_EQ(IrssiPeer::Field(closed, "size"), std::to_string(row.size)) << closed;
+        EXPECT_TRUE(std::filesystem::exists(bobFiles.File(row.name)));
         EXPECT_EQ(ReadFile(bobFiles.File(row.name)), bytes);
         std::string sent;
         ASSERT_TRUE(alice->WaitForEvent("closed\ttype=send\tnick=bob\tfile=" + std::string(row.name), Patience, &sent))
