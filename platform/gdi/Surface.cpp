@@ -40,8 +40,14 @@ Surface::Surface(const Surface& other)
 
 Surface& Surface::operator=(const Surface& other)
 {
-    if (this != &other)
-        *this = Surface(other);
+    if (this == &other)
+        return *this;
+    // Into the pixels this surface already owns when they are large enough: screens are copied at
+    // every frame, and a new allocation each time costs its page faults.
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_.assign(other.data_, other.data_ + static_cast<std::size_t>(other.width_) * other.height_);
+    data_ = pixels_.data();
     return *this;
 }
 

@@ -100,9 +100,12 @@ FrameState PresentIfDue(ThreadQueue& queue)
         return FrameState{false, lastPresent + FrameInterval};
     backend->PrepareFrame();
     gdi::Surface& screen = ScreenSurface();
-    if (screen::Compose(screen))
-        backend->Present(screen);
     lastPresent = now;
+    if (screen::Compose(screen)) {
+        // Frames are spaced from the moment they are shown, whatever composing them took.
+        lastPresent = Clock::now();
+        backend->Present(screen);
+    }
     return FrameState{true, std::nullopt};
 }
 
