@@ -20,7 +20,7 @@ const char* const TypicalLines[] = {
     ":dave!d@host.example.com PART #quillon :see you\r\n",
     ":alice!alice@host-1.example.net MODE #quillon +v carol\r\n",
     ":frank!f@h NOTICE #quillon :the meeting starts in ten minutes\r\n",
-    ":gina!g@h PRIVMSG #quillon :\x01" "ACTION waves\x01\r\n",
+    (":gina!g@h PRIVMSG #quillon :\x01" "ACTION waves\x01\r\n"),
     ":hank!h@h PRIVMSG #quillon :short\r\n",
 };
 

@@ -41,7 +41,7 @@ const char* const TypicalLines[] = {
     ":irc.example.net 353 me = #quillon :me @alice +bob carol dave erin frank\r\n",
     ":frank!f@h NOTICE #quillon :the meeting starts in ten minutes\r\n",
     "PING :irc.example.net\r\n",
-    ":gina!g@h PRIVMSG me :\x01" "ACTION waves\x01\r\n",
+    (":gina!g@h PRIVMSG me :\x01" "ACTION waves\x01\r\n"),
 };
 
 std::string TypicalTraffic()

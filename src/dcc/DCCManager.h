@@ -21,7 +21,7 @@ class DCCListWindow;
 class MainWindowServices;
 class Session;
 
-class DCCManager : public DCCSessionHost, public EventSink {
+class DCCManager final : public DCCSessionHost, public EventSink {
 public:
     DCCManager() = default;
     // Destroys the list window, then every session.

@@ -25,7 +25,7 @@ const char16_t* const TabNames[] = {u"Server", u"Display", u"Format", u"Ident", 
 
 } // namespace
 
-OptionsDlg::OptionsDlg(Options& options) : Dialog(nullptr, IDD_OPTIONS), options(options)
+OptionsDlg::OptionsDlg(Options& options) : Dialog(nullptr, IDD_OPTIONS)
 {
     TRACE(u"OptionsDlg(0x%08X)::OptionsDlg()", this);
     pages = {std::make_unique<OptionsServerPage>(options), std::make_unique<OptionsDisplayPage>(options),

@@ -48,7 +48,6 @@ private:
     // Places the page in the page host, with the scroll bar when the page needs it, and shows it.
     void ShowPage(win::HWND page);
 
-    Options& options;
     std::array<std::unique_ptr<OptionsPage>, PageCount> pages;
     win::HWND tabs = nullptr;
     win::HWND scrollBar = nullptr;

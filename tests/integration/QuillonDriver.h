@@ -38,7 +38,7 @@
 
 namespace quillon::testing {
 
-class QuillonDriver : private EventSink {
+class QuillonDriver final : private EventSink {
 public:
     using Step = std::function<void(win::HWND)>;
 

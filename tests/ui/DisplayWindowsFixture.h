@@ -67,7 +67,7 @@ public:
     std::vector<std::u16string> sends;
 };
 
-class Host : public MainWindowServices, public EventSink {
+class Host final : public MainWindowServices, public EventSink {
 public:
     Host()
     {

@@ -61,7 +61,7 @@ inline win::LRESULT ConversationProcedure(win::HWND hwnd, win::UINT message, win
 }
 
 // A hosted window: only what the tab strip and the host ask of it.
-class Conversation : public TabOwner {
+class Conversation final : public TabOwner {
 public:
     Conversation(win::HWND parent, std::u16string title, WindowKind kind) : kind(kind)
     {
@@ -93,7 +93,7 @@ private:
     WindowKind kind;
 };
 
-class Host : public MainWindowServices {
+class Host final : public MainWindowServices {
 public:
     win::HWND GetHwnd() const override { return hwnd; }
     Session* GetSession() const override { return nullptr; }

@@ -50,7 +50,7 @@ private:
     std::shared_ptr<Listener> listener_;
 };
 
-class SocketAccepter::Listener : public SocketNotifySink {
+class SocketAccepter::Listener final : public SocketNotifySink {
 public:
     int OnNotify(std::intptr_t socket, std::intptr_t text) override;
     int OnRecvNotify(std::intptr_t, std::intptr_t) override { return 1; }

@@ -15,6 +15,8 @@ public:
     SocketNotifyWindow() = default;
     ~SocketNotifyWindow() override;
 
+    // The base's Create with a full set of arguments stays callable beside this one.
+    using Window::Create;
     win::HRESULT Create();
 
     void Register(SocketNotifySink* sink) override;

@@ -62,7 +62,7 @@ private:
     std::atomic<std::shared_ptr<Connection>> connection_;
 };
 
-class SocketTransport::Connection : public SocketNotifySink {
+class SocketTransport::Connection final : public SocketNotifySink {
 public:
     int OnNotify(std::intptr_t value1, std::intptr_t value2) override;
     int OnRecvNotify(std::intptr_t length, std::intptr_t dataOrError) override;
