@@ -1,7 +1,8 @@
 #include "src/ident/IdentServer.h"
 
-#include "platform/base/CodePage.h"
-#include "platform/base/Format.h"
+#include "src/ident/IdentQuery.h"
+#include "src/ident/IdentReply.h"
+
 #include "platform/base/Trace.h"
 #include "platform/user/MessageQueue.h"
 
@@ -68,21 +69,13 @@ void IdentServer::OnClose()
         accepter_.Accept();
 }
 
-std::u16string IdentServer::FormatReply(std::u16string_view query, std::u16string_view user)
-{
-    std::u16string reply = win::Format(u"%s : USERID : UNKNOWN : %s\r\n", query, user);
-    if (reply.size() > ReplyBufferLength - 1)
-        reply.resize(ReplyBufferLength - 1);
-    return reply;
-}
-
 void IdentServer::OnLineRead(const std::u16string& line)
 {
     TRACE(u"IdentServer(0x%08X)::OnLineRead(\"%s\")", this, line);
     // One reply per connection: a second line in the same chunk finds the request gone.
     if (!request_)
         return;
-    std::string bytes = win::EncodeText(win::CP_ACP, FormatReply(line, user_));
+    const std::string bytes = FormatIdentReply(ParseIdentQuery(line), user_);
     request_->Send(bytes.data(), static_cast<win::DWORD>(bytes.size()));
     request_->Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The ident (RFC 1413) responder that runs while the client registers with a server: it answers
-// each query line with the configured user name, one connection at a time.
+// each query line with the configured user name, one connection at a time (the reply's form is
+// IdentReply.h's).
 
 #include "src/core/EventSink.h"
 #include "src/net/AcceptSink.h"
@@ -17,8 +18,6 @@ namespace quillon {
 
 class IdentServer : public LineReader, public AcceptSink {
 public:
-    // The reply is formatted into this many characters, the last one a NUL.
-    static constexpr std::size_t ReplyBufferLength = 100;
     // A query connection that brought no complete line within this many milliseconds (window
     // manager time) is closed, so that one silent client cannot keep the next query waiting.
     static constexpr win::UINT QueryTimeout = 30000;
@@ -43,9 +42,6 @@ public:
     void OnError(win::HRESULT) override {}
     void OnClose() override;
     void OnLineRead(const std::u16string& line) override;
-
-    // The reply to a query line, cut to fit the reply buffer.
-    static std::u16string FormatReply(std::u16string_view query, std::u16string_view user);
 
 private:
     void Report(NetworkEvent& event);

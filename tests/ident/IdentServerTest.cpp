@@ -9,28 +9,51 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quillon::testing {
 namespace {
 
 // Asks a query as a server would, from a thread of its own, and keeps everything the ident
-// server sent until it closed the connection.
+// server sent until it closed the connection. Each part after the first waits for Next().
 class Query {
 public:
-    Query(unsigned short port, std::string bytes)
-        : thread_([this, port, bytes] {
+    Query(unsigned short port, std::vector<std::string> parts)
+        : thread_([this, port, parts] {
             LoopbackClient client(port);
-            if (client.Connected() && client.Send(bytes))
+            bool sent = client.Connected();
+            for (std::size_t i = 0; sent && i < parts.size(); ++i) {
+                if (i > 0) {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [&] { return released_ >= i; });
+                }
+                sent = client.Send(parts[i]);
+            }
+            if (sent)
                 reply_ = client.ReceiveUntilClosed();
             done_ = true;
         })
     {
     }
+    Query(unsigned short port, std::string bytes) : Query(port, std::vector<std::string>{std::move(bytes)}) {}
     ~Query()
     {
+        Next(1000);
         if (thread_.joinable())
             thread_.join();
+    }
+    // Lets the next `count` parts go.
+    void Next(std::size_t count = 1)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ += count;
+        }
+        wake_.notify_all();
     }
     bool Done() const { return done_; }
     std::string Finish()
@@ -41,6 +64,9 @@ public:
     }
 
 private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::size_t released_ = 0;
     std::string reply_;
     std::atomic<bool> done_{false};
     std::thread thread_;
@@ -81,22 +107,56 @@ protected:
 
 TEST_F(IdentServerTest, AnswersEachQueryOnceAndTakesTheNext)
 {
-    EXPECT_EQ(Ask("113, 6667\r\n"), "113, 6667 : USERID : UNKNOWN : quillon\r\n");
-    EXPECT_EQ(Ask("6193, 23\r\n6194, 24\r\n"), "6193, 23 : USERID : UNKNOWN : quillon\r\n")
+    EXPECT_EQ(Ask("113, 6667\r\n"), "113, 6667 : USERID : UNIX : quillon\r\n");
+    EXPECT_EQ(Ask("6193, 23\r\n6194, 24\r\n"), "6193, 23 : USERID : UNIX : quillon\r\n")
         << "two lines in one segment get one reply";
-    EXPECT_EQ(Ask("40000 , 113\n"), "40000 , 113 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(Ask("40000 , 113\n"), "40000, 113 : USERID : UNIX : quillon\r\n")
+        << "the ports are answered as numbers, not as the text that named them";
     ASSERT_EQ(events.events.size(), 3u);
     for (const auto& event : events.events)
         EXPECT_EQ(event, MakeEvent(3006, 0, u"", u"", {u"127.0.0.1"}));
 }
 
-TEST_F(IdentServerTest, LongQueriesAreCutTo99Characters)
+TEST_F(IdentServerTest, EveryQueryGetsAWholeReplyLineThatEchoesNoneOfIt)
 {
-    std::string query(80, '1');
-    std::string reply = Ask(query + "\r\n");
-    EXPECT_EQ(reply.size(), 99u);
-    EXPECT_EQ(reply, (query + " : USERID : UNKNOWN : quillon\r\n").substr(0, 99));
-    EXPECT_EQ(IdentServer::FormatReply(u"1, 2", u"me"), u"1, 2 : USERID : UNKNOWN : me\r\n");
+    const std::string blanks(200, ' ');
+    struct Row {
+        const char* what;
+        std::string query;
+        std::string reply;
+    };
+    const Row rows[] = {
+        {"a long query that is a port pair", blanks + "113 ,\t6667" + blanks + "\r\n",
+         "113, 6667 : USERID : UNIX : quillon\r\n"},
+        {"a long query that is none", std::string(300, '7') + ", 1\r\n", "0, 0 : ERROR : INVALID-PORT\r\n"},
+        {"control bytes in the query", "113, 6667\x1b[2J\x07\r\n", "0, 0 : ERROR : INVALID-PORT\r\n"},
+        {"an IRC line in the query", "113, 6667\rPRIVMSG #c :hi\r\n", "0, 0 : ERROR : INVALID-PORT\r\n"},
+        {"numbers that are no ports", "0, 70000\r\n", "0, 70000 : ERROR : INVALID-PORT\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Ask(row.query), row.reply);
+    }
+}
+
+TEST_F(IdentServerTest, AQuerySplitAcrossSegmentsIsAnsweredOnceWhole)
+{
+    Query query(port, std::vector<std::string>{"113, 66", "67", "\r\n"});
+    ASSERT_TRUE(PumpUntil([&] { return events.events.size() == 1; }));
+    for (int part = 0; part < 2; ++part) {
+        PumpFor(std::chrono::milliseconds(100));
+        EXPECT_FALSE(query.Done()) << "answered before the line was complete";
+        query.Next();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return query.Done(); }));
+    EXPECT_EQ(query.Finish(), "113, 6667 : USERID : UNIX : quillon\r\n");
+}
+
+TEST_F(IdentServerTest, TheUserNameCannotBreakTheReply)
+{
+    server.Stop();
+    ASSERT_EQ(server.Start(port, u"me\r\n: x"), win::S_OK);
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNIX : me x\r\n");
 }
 
 TEST_F(IdentServerTest, AClientThatSaysNothingGetsNoReplyAndTheNextIsTaken)
@@ -108,7 +168,7 @@ TEST_F(IdentServerTest, AClientThatSaysNothingGetsNoReplyAndTheNextIsTaken)
         silent.Close();
         PumpFor(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n")
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNIX : quillon\r\n")
         << "the unfinished line of the silent client must not lead the next query";
 }
 
@@ -141,7 +201,7 @@ TEST_F(IdentServerTest, ASilentClientIsClosedAfter30SecondsSoTheServersQueryIsAn
 
     Advance(milliseconds(1));
     ASSERT_TRUE(PumpUntil([&] { return query.Done(); }));
-    EXPECT_EQ(query.Finish(), "113, 6667 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(query.Finish(), "113, 6667 : USERID : UNIX : quillon\r\n");
     EXPECT_EQ(silent.ReceiveUntilClosed(milliseconds(500)), "") << "the silent client gets no reply";
     EXPECT_EQ(events.events.size(), 2u);
     EXPECT_TRUE(server.IsRunning());
@@ -153,7 +213,7 @@ TEST_F(IdentServerTest, EachQueryHasItsOwn30Seconds)
     using std::chrono::seconds;
     win::user::EnableTestClock(true);
     // An answered query leaves no timer behind to close a later connection early.
-    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNIX : quillon\r\n");
     Advance(seconds(20));
 
     LoopbackClient silent(port);
@@ -164,14 +224,14 @@ TEST_F(IdentServerTest, EachQueryHasItsOwn30Seconds)
     EXPECT_FALSE(query.Done()) << "31 seconds after the first query, 11 after this one's accept";
     Advance(seconds(19));
     ASSERT_TRUE(PumpUntil([&] { return query.Done(); }));
-    EXPECT_EQ(query.Finish(), "3, 4 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(query.Finish(), "3, 4 : USERID : UNIX : quillon\r\n");
 }
 
 TEST_F(IdentServerTest, AnOverlongQueryLineIsDroppedWhole)
 {
     // Nothing of the over-long line is taken for a query; the line after it is answered.
     std::string overlong = std::string(520, '9') + "113, 6667\r\n";
-    EXPECT_EQ(Ask(overlong + "1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(Ask(overlong + "1, 2\r\n"), "1, 2 : USERID : UNIX : quillon\r\n");
     // A new connection does not go on dropping what an earlier one left unfinished.
     {
         LoopbackClient cut(port);
@@ -179,7 +239,7 @@ TEST_F(IdentServerTest, AnOverlongQueryLineIsDroppedWhole)
         ASSERT_TRUE(PumpUntil([&] { return events.events.size() == 2; }));
         PumpFor(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(Ask("5, 6\r\n"), "5, 6 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(Ask("5, 6\r\n"), "5, 6 : USERID : UNIX : quillon\r\n");
 }
 
 TEST_F(IdentServerTest, AnAcceptFailureStopsTheServerAndIsReportedOnce)
@@ -195,7 +255,7 @@ TEST_F(IdentServerTest, AnAcceptFailureStopsTheServerAndIsReportedOnce)
     // The main window starts a server that is not running; it then answers again.
     ASSERT_EQ(server.Start(port, u"quillon"), win::S_OK);
     EXPECT_TRUE(server.IsRunning());
-    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNKNOWN : quillon\r\n");
+    EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNIX : quillon\r\n");
 
     server.SetEventNotify(nullptr);
     server.OnAccept(win::E_FAIL, nullptr, u"0x00002745");
