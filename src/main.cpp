@@ -4,6 +4,7 @@
 
 #include "src/app/Application.h"
 #include "src/core/ProductInfo.h"
+#include "src/settings/HostName.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/base/Utf16.h"
@@ -96,6 +97,12 @@ int main(int argc, char** argv)
             quillon::ServerAddressText address = quillon::ParseServerText(win::Utf8ToUtf16(argv[++i]));
             if (address.host.empty() || address.port == 0) {
                 std::fprintf(stderr, "quillon: --server wants HOST or HOST:PORT\n");
+                return 2;
+            }
+            // The name itself is not repeated: it may hold control characters meant for no terminal.
+            if (quillon::HostNameFault fault = quillon::CheckHostName(address.host); fault != quillon::HostNameFault::None) {
+                std::fprintf(stderr, "quillon: --server: %s\n",
+                             win::Utf16ToUtf8(quillon::HostNameFaultText(fault)).c_str());
                 return 2;
             }
             Start().host = address.host;

@@ -1,5 +1,6 @@
 #include "src/dialogs/OptionsDlg.h"
 
+#include "src/core/ProductInfo.h"
 #include "src/dialogs/OptionsAboutPage.h"
 #include "src/dialogs/OptionsControlIds.h"
 #include "src/dialogs/OptionsDccPage.h"
@@ -13,6 +14,8 @@
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/Sip.h"
 #include "platform/user/ScrollBar.h"
+#include "platform/user/controls/Edit.h"
+#include "platform/user/dialog/MessageBox.h"
 #include "platform/user/controls/TabControl.h"
 
 #include <algorithm>
@@ -217,11 +220,36 @@ void OptionsDlg::OnSipChanged()
 void OptionsDlg::OnOK()
 {
     TRACE(u"OptionsDlg(0x%08X)::OnOK()", this);
+    for (std::size_t i = 0; i < PageCount; ++i) {
+        if (!pages[i]->GetHwnd())
+            continue;
+        if (auto refusal = pages[i]->Check()) {
+            ShowRefusal(i, *refusal);
+            return;
+        }
+    }
     for (const auto& page : pages) {
         if (page->GetHwnd())
             page->Read();
     }
     win::EndDialog(hwnd, win::IDOK);
+}
+
+void OptionsDlg::ShowRefusal(std::size_t index, const OptionsPage::Refusal& refusal)
+{
+    if (win::SendMessage(tabs, win::TCM_GETCURSEL, 0, 0) != static_cast<win::LRESULT>(index)) {
+        if (win::HWND page = CurrentPage())
+            win::ShowWindow(page, win::SW_HIDE);
+        win::SendMessage(tabs, win::TCM_SETCURSEL, index, 0);
+        ShowPage(CurrentPage());
+    }
+    win::MessageBox(hwnd, refusal.reason.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
+    win::HWND control = win::GetDlgItem(pages[index]->GetHwnd(), refusal.control);
+    // A combo box takes the typing in its edit field.
+    if (win::HWND field = win::GetWindow(control, win::GW_CHILD))
+        control = field;
+    win::SetFocus(control);
+    win::SendMessage(control, win::EM_SETSEL, 0, -1);
 }
 
 void OptionsDlg::FitTabControl()

@@ -8,7 +8,9 @@
 //
 // Most pages are read back into the copy only when the dialog is confirmed (Done); the "Format"
 // page's templates and colours, and removing a server, change the copy at once. The dialog itself
-// neither saves nor applies anything. A page taller than the room above the tabs scrolls.
+// neither saves nor applies anything. While a page holds something unusable (a server name the
+// settings cannot keep), Done says why and leaves the dialog open on that page. A page taller than
+// the room above the tabs scrolls.
 
 #include "src/dialogs/OptionsPage.h"
 #include "src/settings/Options.h"
@@ -41,6 +43,8 @@ private:
     void OnSize();
     void OnSipChanged();
     void OnOK();
+    // Shows the page of `index` with the reason, then puts the focus on the control to correct.
+    void ShowRefusal(std::size_t index, const OptionsPage::Refusal& refusal);
 
     void FitTabControl();
     // The page of the selected tab, or null before the tabs exist.

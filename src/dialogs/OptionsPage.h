@@ -32,6 +32,13 @@ public:
 
     // Prepares the controls (limits, edit menus) and shows the copy in them; once, at start.
     virtual void Fill() = 0;
+    // What makes the controls' content unusable, asked before any page is read: the control to
+    // correct and why. The dialog then stays open on this page.
+    struct Refusal {
+        int control;
+        std::u16string reason;
+    };
+    virtual std::optional<Refusal> Check() const { return std::nullopt; }
     // Puts what the controls hold into the copy; the dialog was confirmed.
     virtual void Read() {}
     // A notification of one of the page's controls; false when it is none of the page's business.

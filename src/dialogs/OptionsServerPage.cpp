@@ -3,6 +3,7 @@
 #include "src/core/ProductInfo.h"
 #include "src/dialogs/OptionsControlIds.h"
 #include "src/resources/ResourceIds.h"
+#include "src/settings/HostName.h"
 #include "src/ui/EditMenu.h"
 
 #include "platform/base/Trace.h"
@@ -72,6 +73,20 @@ void OptionsServerPage::Fill()
         win::SendMessage(servers, win::CB_SETCURSEL, static_cast<win::WPARAM>(chosen), 0);
         ShowHost(SelectedHost());
     }
+}
+
+std::optional<OptionsPage::Refusal> OptionsServerPage::Check() const
+{
+    const std::u16string server = ItemText(IDC_SERVER, MaxServerLength);
+    // Empty leaves the servers as they are; a known one (stored before these checks) stays usable.
+    if (server.empty() || options.hosts.FindHost(server))
+        return std::nullopt;
+    const HostNameFault fault = CheckHostName(server);
+    if (fault == HostNameFault::None)
+        return std::nullopt;
+    return Refusal{IDC_SERVER, std::u16string(HostNameFaultText(fault)) +
+                                   u"\r\nType the server's host name or address, such as irc.example.net or "
+                                   u"2001:db8::1."};
 }
 
 void OptionsServerPage::Read()

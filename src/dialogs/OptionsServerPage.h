@@ -11,6 +11,8 @@ public:
     explicit OptionsServerPage(Options& options);
 
     void Fill() override;
+    // A new server's name must be one the settings can keep as it is.
+    std::optional<Refusal> Check() const override;
     void Read() override;
     bool OnCommand(int id, win::WORD code) override;
 

@@ -8,6 +8,7 @@
 #include "src/dialogs/OptionsDlg.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/display/DisplayResources.h"
+#include "src/settings/HostName.h"
 #include "src/settings/Options.h"
 #include "src/ui/DisplayWindow.h"
 #include "src/ui/text/InputWords.h"
@@ -317,6 +318,11 @@ bool MainWindow::ProcessSlashCommand()
 void MainWindow::RunServerCommand(std::u16string_view arguments)
 {
     ServerAddressText address = ParseServerText(InputWord(arguments, 0));
+    // The server joins the settings, which must be able to keep its name.
+    if (HostNameFault fault = CheckHostName(address.host); fault != HostNameFault::None) {
+        defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));
+        return;
+    }
     g_options.SetServer(address.host, address.port, InputWord(arguments, 1));
     // From now on the settings name the server.
     startConnection.reset();

@@ -25,10 +25,12 @@ namespace {
 struct Finished {
     int exitCode = -1;
     std::string output;
+    std::string errors;
 };
 
-// Starts the program with `arguments`; its standard output goes to `outputFile`.
-pid_t Start(const std::vector<std::string>& arguments, const std::string& outputFile)
+// Starts the program with `arguments`; its standard output goes to `outputFile`, its standard
+// error to `errorFile` when one is given.
+pid_t Start(const std::vector<std::string>& arguments, const std::string& outputFile, const std::string& errorFile = {})
 {
     std::vector<char*> argv;
     std::string program = QUILLON_PROGRAM;
@@ -40,6 +42,8 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& output
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     setenv("QUILLON_BACKEND", "headless", 1);
     int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -72,13 +76,16 @@ std::string Read(const std::string& file)
 Finished RunToEnd(const std::vector<std::string>& arguments)
 {
     const std::string output = std::filesystem::temp_directory_path() / ("quillon-program-" + std::to_string(getpid()));
+    const std::string errors = output + ".err";
     Finished run;
-    pid_t pid = Start(arguments, output);
+    pid_t pid = Start(arguments, output, errors);
     if (pid < 0)
         return run;
     run.exitCode = Wait(pid);
     run.output = Read(output);
+    run.errors = Read(errors);
     std::filesystem::remove(output);
+    std::filesystem::remove(errors);
     return run;
 }
 
@@ -92,6 +99,38 @@ TEST(Program, AnswersItsArguments)
     EXPECT_NE(help.output.find("--server HOST[:PORT]"), std::string::npos) << help.output;
     EXPECT_EQ(RunToEnd({"--frobnicate"}).exitCode, 2);
     EXPECT_EQ(RunToEnd({"--join", "#c"}).exitCode, 2) << "a channel to join needs a server";
+}
+
+TEST(Program, RefusesAServerNameTheSettingsCouldNotKeep)
+{
+    struct Row {
+        const char* what;
+        std::string server;
+        // Empty: accepted, and the client runs.
+        std::string complaint;
+    };
+    const Row rows[] = {
+        {"an address and port", "127.0.0.1:1", ""},
+        {"a host name", "localhost:1", ""},
+        {"a backslash", "irc\\evil.net", "A server name cannot hold a backslash"},
+        {"a blank", "irc evil.net", "A server name cannot hold spaces"},
+        {"a control character", "irc\x1b[2J.net", "A server name cannot hold control characters"},
+        {"over-long", std::string(300, 'a'), "The server name is longer than 255 characters"},
+        {"empty", "", "--server wants HOST or HOST:PORT"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Finished run = RunToEnd({"--server", row.server, "--quit-after", "1"});
+        if (row.complaint.empty()) {
+            // Not 2 for a bad argument (a sanitizer build may end otherwise, for a library's leak).
+            EXPECT_NE(run.exitCode, 2) << run.errors;
+            EXPECT_EQ(run.errors.find("quillon: --server"), std::string::npos) << run.errors;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.errors.find(row.complaint), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << "the name is not echoed to the terminal";
+    }
 }
 
 TEST(Program, ASecondStartOnlyBringsTheFirstToTheFront)

@@ -615,6 +615,84 @@ TEST_F(OptionsDlgTest, DoneAddsOrUpdatesTheTypedServerAndMakesItCurrent)
     }
 }
 
+TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogStaysOpen)
+{
+    // The reasons' texts are those --server prints (ProgramTest); here they are painted in a box.
+    struct Row {
+        const char* what;
+        std::u16string server;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a host name", u"irc.libera.chat", false},
+        {"an IPv6 address", u"2001:db8::1", false},
+        {"the IPv6 loopback", u"::1", false},
+        {"an IPv6 address with its port", u"[::1]:6697", false},
+        {"a name in Unicode", u"b\u00FCcher.example", false},
+        {"255 characters", std::u16string(251, u'a') + u".net", false},
+        {"a backslash", u"irc\\evil.net", true},
+        {"a blank", u"irc evil.net", true},
+        {"a no-break space", u"irc\u00A0evil.net", true},
+        {"a tab", u"irc\tevil.net", true},
+        {"a control character", u"irc\x01" u"evil.net", true},
+        {"256 characters", std::u16string(252, u'a') + u".net", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        copy.hosts.Clear();
+        AddHosts();
+        copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
+        const Options before = copy;
+        std::vector<Step> steps{[&](HWND dialog) {
+            SetWindowText(ComboEdit(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER)), row.server.c_str());
+            TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PORT), u"6697");
+            TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PASSWORD), u"pw");
+            // From another page: a refusal brings the server page back.
+            TapTab(dialog, 3);
+            TapDone(dialog);
+            if (!row.refused)
+                return;
+            ASSERT_TRUE(IsWindow(dialog)) << "the dialog stays open";
+            EXPECT_TRUE(IsWindowVisible(PageOf(dialog, IDC_PAGE_SERVER)));
+            EXPECT_FALSE(IsWindowVisible(PageOf(dialog, IDC_PAGE_IDENT)));
+            EXPECT_EQ(GetFocus(), ComboEdit(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER)));
+            headless::PressKey(VK_ESCAPE);
+        }};
+        if (row.refused) {
+            steps.push_back([&](HWND box) {
+                EXPECT_EQ(TextOf(box), u"Quillon");
+                EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+                if (row.server.find(u'\\') != std::u16string::npos)
+                    SaveArtifact("options_server_refused.png");
+                SendMessage(box, WM_COMMAND, IDOK, 0);
+            });
+        }
+        const INT_PTR result = Run(steps);
+        if (!row.refused) {
+            EXPECT_EQ(result, IDOK);
+            ASSERT_NE(copy.CurrentHost(), nullptr);
+            EXPECT_EQ(*copy.CurrentHost(), (HostEntry{row.server, 6697, u"pw"}));
+            EXPECT_EQ(copy.hosts.Count(), 4u);
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(Differences(before, copy), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(OptionsDlgTest, AKnownServerIsKeptAsStoredEvenWithABlank)
+{
+    // Earlier versions took blanks; such a server, loaded from the settings, must not block Done.
+    copy.hosts.Append(HostEntry{u"my server", 6668, u"pw"});
+    copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
+    RunAndConfirm([](HWND dialog) {
+        EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER)), u"my server");
+        TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_NICKNAME), u"other");
+    });
+    EXPECT_EQ(copy.NickName, u"other");
+    EXPECT_EQ(*copy.CurrentHost(), (HostEntry{u"my server", 6668, u"pw"}));
+}
+
 TEST_F(OptionsDlgTest, AnEmptyServerLeavesTheServersAlone)
 {
     AddHosts();

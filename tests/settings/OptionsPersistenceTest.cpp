@@ -391,6 +391,80 @@ TEST_F(OptionsPersistenceTest, LoadTakesTheCurrentHostWithoutRegardToCase)
     EXPECT_EQ(options.hosts.FindHost(u"irc.zero.example")->Port, 6667);
 }
 
+TEST_F(OptionsPersistenceTest, EveryServerNameComesBackAsItWasWithItsPortPasswordAndMark)
+{
+    const std::u16string names[] = {
+        u"irc.libera.chat",
+        u"192.0.2.7",
+        u"::1",
+        u"[::1]:6697",
+        u"2001:db8::1",
+        u"fe80::1%eth0",
+        u"b\u00FCcher.example",
+        std::u16string(251, u'a') + u".net",
+        // Taken by earlier versions, so kept when stored: settings written then load unchanged.
+        u"my server",
+        u"tab\tserver",
+    };
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(win::Utf16ToUtf8(name));
+        Options options = Defaults();
+        options.hosts.Append({u"irc.before.example", 6697, u"before-pass"});
+        options.SetServer(name, 7000, u"its pass");
+        options.hosts.Append({u"irc.after.example", 6698, u""});
+        ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        Key hosts(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
+        EXPECT_EQ(SubkeyNames(hosts),
+                  (std::vector<std::string>{"irc.before.example", win::Utf16ToUtf8(name), "irc.after.example"}));
+        hosts.Close();
+        EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+    }
+}
+
+TEST_F(OptionsPersistenceTest, AServerNameThatCannotBeAKeyIsLeftOutAndTheOthersKept)
+{
+    // Nothing that takes a name from the person lets one of these in; should one still get into
+    // the list, it must not nest keys, overwrite the Host key's values or end the list early.
+    const std::u16string names[] = {u"irc\\evil.net", u"\\irc", u"irc\\", u"", std::u16string(u"irc\0evil", 8)};
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(win::Utf16ToUtf8(name));
+        Options options = Defaults();
+        options.SetServer(u"irc.good.example", 6697, u"good-pass");
+        options.hosts.Append({name, 7000, u"lost"});
+        options.hosts.Append({u"irc.also.example", 6698, u"also-pass"});
+        ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        Key hosts(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
+        EXPECT_EQ(SubkeyNames(hosts), (std::vector<std::string>{"irc.good.example", "irc.also.example"}));
+        hosts.Close();
+        options.hosts.Remove(options.hosts.GetEntry(1));
+        EXPECT_EQ(Snapshot(Loaded()), Snapshot(options));
+    }
+}
+
+TEST_F(OptionsPersistenceTest, AStoredHostKeyThatCannotBeReadDoesNotCostTheOthers)
+{
+    {
+        Key host(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
+        SetText(host, u"", u"irc.after.example");
+        Key before(host, u"irc.before.example");
+        SetText(before, u"Pass", u"p1");
+        // Longer than any name the settings read.
+        const std::u16string overlong(40000, u'x');
+        Key bad(host, overlong.c_str());
+        SetDword(bad, u"Port", 7000);
+        Key after(host, u"irc.after.example");
+        SetDword(after, u"Port", 7001);
+        SetText(after, u"Pass", u"p2");
+    }
+    Options expected = Defaults();
+    expected.hosts.Append({u"irc.before.example", 6667, u"p1"});
+    expected.SetServer(u"irc.after.example", 7001, u"p2");
+    const Options loaded = Loaded();
+    EXPECT_EQ(Snapshot(loaded), Snapshot(expected));
+    ASSERT_EQ(loaded.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    EXPECT_EQ(Snapshot(Loaded()), Snapshot(expected)) << "the next save keeps them";
+}
+
 TEST_F(OptionsPersistenceTest, NamelessFavouritesAreDroppedAndTheRestRenumbered)
 {
     {

@@ -220,47 +220,74 @@ void WriteProtected(HKEY key, const char16_t* name, std::u16string_view text)
     std::fill(terminated.begin(), terminated.end(), u'\0');
 }
 
-// Names of any length: the buffer grows as long as the registry asks for more room.
+// A name read by index: ERROR_SUCCESS with the name, ERROR_NO_MORE_ITEMS past the last one, and
+// ERROR_MORE_DATA for a name longer than MaxKeyNameLength, which is not ours but does not end the
+// list. The buffer grows as long as the registry asks for more room.
 template <typename Enumerate>
-std::optional<std::u16string> EnumName(Enumerate enumerate)
+LONG EnumName(Enumerate enumerate, std::u16string& name)
 {
-    std::u16string name(256, u'\0');
+    name.assign(256, u'\0');
     for (;;) {
         DWORD length = static_cast<DWORD>(name.size());
         LONG error = enumerate(name.data(), &length);
         if (error == win::ERROR_SUCCESS) {
             name.resize(length);
-            return name;
+            return error;
         }
-        if (error != win::ERROR_MORE_DATA || name.size() > MaxKeyNameLength)
-            return std::nullopt;
+        if (error != win::ERROR_MORE_DATA || name.size() > MaxKeyNameLength) {
+            name.clear();
+            return error;
+        }
         name.resize(std::max<std::size_t>(std::size_t{length} + 1, name.size() * 2));
     }
 }
 
-std::optional<std::u16string> SubkeyName(HKEY key, DWORD index)
+LONG SubkeyName(HKEY key, DWORD index, std::u16string& name)
 {
-    return EnumName([&](char16_t* buffer, DWORD* length) { return win::RegEnumKeyEx(key, index, buffer, length); });
+    return EnumName([&](char16_t* buffer, DWORD* length) { return win::RegEnumKeyEx(key, index, buffer, length); },
+                    name);
 }
 
-std::optional<std::u16string> ValueName(HKEY key, DWORD index)
+LONG ValueName(HKEY key, DWORD index, std::u16string& name)
 {
-    return EnumName([&](char16_t* buffer, DWORD* length) {
-        return win::RegEnumValue(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-    });
+    return EnumName(
+        [&](char16_t* buffer, DWORD* length) {
+            return win::RegEnumValue(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+        },
+        name);
 }
 
-// Deletes every subkey (with its subtree), then every value; the first failure ends it.
+// Deletes every subkey (with its subtree), then every value. One whose name cannot be read is
+// stepped over; any other failure ends it.
 void ClearKey(HKEY key)
 {
-    while (auto name = SubkeyName(key, 0)) {
-        if (win::RegDeleteKey(key, name->c_str()) != win::ERROR_SUCCESS)
-            return;
+    std::u16string name;
+    for (DWORD index = 0;;) {
+        const LONG error = SubkeyName(key, index, name);
+        if (error == win::ERROR_MORE_DATA) {
+            ++index;
+            continue;
+        }
+        if (error != win::ERROR_SUCCESS || win::RegDeleteKey(key, name.c_str()) != win::ERROR_SUCCESS)
+            break;
     }
-    while (auto name = ValueName(key, 0)) {
-        if (win::RegDeleteValue(key, name->c_str()) != win::ERROR_SUCCESS)
-            return;
+    for (DWORD index = 0;;) {
+        const LONG error = ValueName(key, index, name);
+        if (error == win::ERROR_MORE_DATA) {
+            ++index;
+            continue;
+        }
+        if (error != win::ERROR_SUCCESS || win::RegDeleteValue(key, name.c_str()) != win::ERROR_SUCCESS)
+            break;
     }
+}
+
+// Whether `name` is kept as the name of one key, unchanged: the registry nests keys at a
+// backslash, a NUL would end the name early, and an empty one names the parent itself.
+bool IsStorableKeyName(std::u16string_view name)
+{
+    constexpr std::u16string_view NotInKeyName(u"\\\0", 2);
+    return !name.empty() && name.size() <= MaxKeyNameLength && name.find_first_of(NotInKeyName) == std::u16string_view::npos;
 }
 
 void LoadHosts(HKEY settings, HostList& hosts)
@@ -269,12 +296,18 @@ void LoadHosts(HKEY settings, HostList& hosts)
     std::u16string current;
     Read(hostKey.get(), DefaultValue, current);
     hosts.Clear();
+    std::u16string name;
     for (DWORD index = 0;; ++index) {
-        auto name = SubkeyName(hostKey.get(), index);
-        if (!name)
+        // A subkey that cannot be one of ours is passed over: the servers after it still load.
+        const LONG error = SubkeyName(hostKey.get(), index, name);
+        if (error == win::ERROR_MORE_DATA)
+            continue;
+        if (error != win::ERROR_SUCCESS)
             break;
-        Key entryKey(hostKey.get(), *name);
-        HostEntry entry{*name, DefaultHostPort, {}};
+        if (!IsStorableKeyName(name))
+            continue;
+        Key entryKey(hostKey.get(), name);
+        HostEntry entry{name, DefaultHostPort, {}};
         Read(entryKey.get(), u"Port", entry.Port, PortRange);
         ReadProtected(entryKey.get(), u"Pass", entry.Pass);
         HostEntry& added = hosts.Append(entry);
@@ -289,11 +322,14 @@ void LoadFavourites(HKEY settings, FavouriteList& favourites)
 {
     favourites.RemoveAll();
     Key channels(settings, u"Channels");
+    std::u16string name;
     for (DWORD index = 0;; ++index) {
-        auto name = SubkeyName(channels.get(), index);
-        if (!name)
+        const LONG error = SubkeyName(channels.get(), index, name);
+        if (error == win::ERROR_MORE_DATA)
+            continue;
+        if (error != win::ERROR_SUCCESS)
             break;
-        Key entryKey(channels.get(), *name);
+        Key entryKey(channels.get(), name);
         FavouriteChannel entry;
         Read(entryKey.get(), u"Name", entry.Name);
         ReadProtected(entryKey.get(), u"Key", entry.Key);
@@ -327,10 +363,15 @@ void SaveHosts(HKEY settings, const HostList& hosts)
 {
     Key hostKey(settings, u"Host");
     ClearKey(hostKey.get());
-    if (const HostEntry* current = hosts.Current())
+    // A name that could not come back as it is would be saved under another key, or over another
+    // entry; every way into the list refuses such names, so none should get this far.
+    const HostEntry* current = hosts.Current();
+    if (current && IsStorableKeyName(current->Host))
         Write(hostKey.get(), DefaultValue, current->Host);
     for (std::size_t index = 0; index < hosts.Count(); ++index) {
         const HostEntry* entry = hosts.GetEntry(index);
+        if (!IsStorableKeyName(entry->Host))
+            continue;
         Key entryKey(hostKey.get(), entry->Host);
         Write(entryKey.get(), u"Port", entry->Port);
         WriteProtected(entryKey.get(), u"Pass", entry->Pass);
