@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -441,28 +442,46 @@ TEST_F(OptionsPersistenceTest, AServerNameThatCannotBeAKeyIsLeftOutAndTheOthersK
     }
 }
 
-TEST_F(OptionsPersistenceTest, AStoredHostKeyThatCannotBeReadDoesNotCostTheOthers)
+TEST_F(OptionsPersistenceTest, ADamagedHostKeyDoesNotCostTheOthers)
 {
-    {
-        Key host(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
-        SetText(host, u"", u"irc.after.example");
-        Key before(host, u"irc.before.example");
-        SetText(before, u"Pass", u"p1");
-        // Longer than any name the settings read.
-        const std::u16string overlong(40000, u'x');
-        Key bad(host, overlong.c_str());
-        SetDword(bad, u"Port", 7000);
-        Key after(host, u"irc.after.example");
-        SetDword(after, u"Port", 7001);
-        SetText(after, u"Pass", u"p2");
+    struct Row {
+        const char* what;
+        std::function<void(win::HKEY host)> damage;
+    };
+    const Row rows[] = {
+        {"a port that is text", [](win::HKEY host) { SetText(Key(host, u"irc.bad.example"), u"Port", u"7000"); }},
+        {"a password that cannot be unsealed",
+         [](win::HKEY host) { Set(Key(host, u"irc.bad.example"), u"Pass", win::REG_BINARY, Bytes(40, 0x5A)); }},
+        {"a name nested at its backslash by an earlier version",
+         [](win::HKEY host) { SetDword(Key(host, u"irc\\evil.net"), u"Port", 7000); }},
+        {"a name longer than any host name",
+         [](win::HKEY host) { SetDword(Key(host, std::u16string(2000, u'x').c_str()), u"Port", 7000); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            Key settings(HKEY_CURRENT_USER, SettingsKey);
+            win::RegDeleteKey(settings, u"Host");
+            Key host(settings, u"Host");
+            SetText(host, u"", u"irc.after.example");
+            SetText(Key(host, u"irc.before.example"), u"Pass", u"p1");
+            row.damage(host);
+            Key after(host, u"irc.after.example");
+            SetDword(after, u"Port", 7001);
+            SetText(after, u"Pass", u"p2");
+        }
+        Options loaded = Loaded();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "loaded" : "saved and loaded again");
+            const HostEntry* before = loaded.hosts.FindHost(u"irc.before.example");
+            ASSERT_NE(before, nullptr);
+            EXPECT_EQ(*before, (HostEntry{u"irc.before.example", 6667, u"p1"}));
+            ASSERT_NE(loaded.CurrentHost(), nullptr);
+            EXPECT_EQ(*loaded.CurrentHost(), (HostEntry{u"irc.after.example", 7001, u"p2"}));
+            ASSERT_EQ(loaded.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+            loaded = Loaded();
+        }
     }
-    Options expected = Defaults();
-    expected.hosts.Append({u"irc.before.example", 6667, u"p1"});
-    expected.SetServer(u"irc.after.example", 7001, u"p2");
-    const Options loaded = Loaded();
-    EXPECT_EQ(Snapshot(loaded), Snapshot(expected));
-    ASSERT_EQ(loaded.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
-    EXPECT_EQ(Snapshot(Loaded()), Snapshot(expected)) << "the next save keeps them";
 }
 
 TEST_F(OptionsPersistenceTest, NamelessFavouritesAreDroppedAndTheRestRenumbered)

@@ -220,65 +220,46 @@ void WriteProtected(HKEY key, const char16_t* name, std::u16string_view text)
     std::fill(terminated.begin(), terminated.end(), u'\0');
 }
 
-// A name read by index: ERROR_SUCCESS with the name, ERROR_NO_MORE_ITEMS past the last one, and
-// ERROR_MORE_DATA for a name longer than MaxKeyNameLength, which is not ours but does not end the
-// list. The buffer grows as long as the registry asks for more room.
+// Names of any length: the buffer grows as long as the registry asks for more room.
 template <typename Enumerate>
-LONG EnumName(Enumerate enumerate, std::u16string& name)
+std::optional<std::u16string> EnumName(Enumerate enumerate)
 {
-    name.assign(256, u'\0');
+    std::u16string name(256, u'\0');
     for (;;) {
         DWORD length = static_cast<DWORD>(name.size());
         LONG error = enumerate(name.data(), &length);
         if (error == win::ERROR_SUCCESS) {
             name.resize(length);
-            return error;
+            return name;
         }
-        if (error != win::ERROR_MORE_DATA || name.size() > MaxKeyNameLength) {
-            name.clear();
-            return error;
-        }
+        if (error != win::ERROR_MORE_DATA || name.size() > MaxKeyNameLength)
+            return std::nullopt;
         name.resize(std::max<std::size_t>(std::size_t{length} + 1, name.size() * 2));
     }
 }
 
-LONG SubkeyName(HKEY key, DWORD index, std::u16string& name)
+std::optional<std::u16string> SubkeyName(HKEY key, DWORD index)
 {
-    return EnumName([&](char16_t* buffer, DWORD* length) { return win::RegEnumKeyEx(key, index, buffer, length); },
-                    name);
+    return EnumName([&](char16_t* buffer, DWORD* length) { return win::RegEnumKeyEx(key, index, buffer, length); });
 }
 
-LONG ValueName(HKEY key, DWORD index, std::u16string& name)
+std::optional<std::u16string> ValueName(HKEY key, DWORD index)
 {
-    return EnumName(
-        [&](char16_t* buffer, DWORD* length) {
-            return win::RegEnumValue(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-        },
-        name);
+    return EnumName([&](char16_t* buffer, DWORD* length) {
+        return win::RegEnumValue(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
-// Deletes every subkey (with its subtree), then every value. One whose name cannot be read is
-// stepped over; any other failure ends it.
+// Deletes every subkey (with its subtree), then every value; the first failure ends it.
 void ClearKey(HKEY key)
 {
-    std::u16string name;
-    for (DWORD index = 0;;) {
-        const LONG error = SubkeyName(key, index, name);
-        if (error == win::ERROR_MORE_DATA) {
-            ++index;
-            continue;
-        }
-        if (error != win::ERROR_SUCCESS || win::RegDeleteKey(key, name.c_str()) != win::ERROR_SUCCESS)
-            break;
+    while (auto name = SubkeyName(key, 0)) {
+        if (win::RegDeleteKey(key, name->c_str()) != win::ERROR_SUCCESS)
+            return;
     }
-    for (DWORD index = 0;;) {
-        const LONG error = ValueName(key, index, name);
-        if (error == win::ERROR_MORE_DATA) {
-            ++index;
-            continue;
-        }
-        if (error != win::ERROR_SUCCESS || win::RegDeleteValue(key, name.c_str()) != win::ERROR_SUCCESS)
-            break;
+    while (auto name = ValueName(key, 0)) {
+        if (win::RegDeleteValue(key, name->c_str()) != win::ERROR_SUCCESS)
+            return;
     }
 }
 
@@ -287,7 +268,7 @@ void ClearKey(HKEY key)
 bool IsStorableKeyName(std::u16string_view name)
 {
     constexpr std::u16string_view NotInKeyName(u"\\\0", 2);
-    return !name.empty() && name.size() <= MaxKeyNameLength && name.find_first_of(NotInKeyName) == std::u16string_view::npos;
+    return !name.empty() && name.find_first_of(NotInKeyName) == std::u16string_view::npos;
 }
 
 void LoadHosts(HKEY settings, HostList& hosts)
@@ -296,18 +277,16 @@ void LoadHosts(HKEY settings, HostList& hosts)
     std::u16string current;
     Read(hostKey.get(), DefaultValue, current);
     hosts.Clear();
-    std::u16string name;
     for (DWORD index = 0;; ++index) {
-        // A subkey that cannot be one of ours is passed over: the servers after it still load.
-        const LONG error = SubkeyName(hostKey.get(), index, name);
-        if (error == win::ERROR_MORE_DATA)
-            continue;
-        if (error != win::ERROR_SUCCESS)
+        auto name = SubkeyName(hostKey.get(), index);
+        if (!name)
             break;
-        if (!IsStorableKeyName(name))
+        // Not a name this program writes: opening it would reach another key. The servers after
+        // it still load.
+        if (!IsStorableKeyName(*name))
             continue;
-        Key entryKey(hostKey.get(), name);
-        HostEntry entry{name, DefaultHostPort, {}};
+        Key entryKey(hostKey.get(), *name);
+        HostEntry entry{*name, DefaultHostPort, {}};
         Read(entryKey.get(), u"Port", entry.Port, PortRange);
         ReadProtected(entryKey.get(), u"Pass", entry.Pass);
         HostEntry& added = hosts.Append(entry);
@@ -322,14 +301,11 @@ void LoadFavourites(HKEY settings, FavouriteList& favourites)
 {
     favourites.RemoveAll();
     Key channels(settings, u"Channels");
-    std::u16string name;
     for (DWORD index = 0;; ++index) {
-        const LONG error = SubkeyName(channels.get(), index, name);
-        if (error == win::ERROR_MORE_DATA)
-            continue;
-        if (error != win::ERROR_SUCCESS)
+        auto name = SubkeyName(channels.get(), index);
+        if (!name)
             break;
-        Key entryKey(channels.get(), name);
+        Key entryKey(channels.get(), *name);
         FavouriteChannel entry;
         Read(entryKey.get(), u"Name", entry.Name);
         ReadProtected(entryKey.get(), u"Key", entry.Key);
@@ -363,8 +339,8 @@ void SaveHosts(HKEY settings, const HostList& hosts)
 {
     Key hostKey(settings, u"Host");
     ClearKey(hostKey.get());
-    // A name that could not come back as it is would be saved under another key, or over another
-    // entry; every way into the list refuses such names, so none should get this far.
+    // A name that could not come back as it is would be saved under another key, or over the Host
+    // key's own values; every way into the list refuses such names, so none should get this far.
     const HostEntry* current = hosts.Current();
     if (current && IsStorableKeyName(current->Host))
         Write(hostKey.get(), DefaultValue, current->Host);
