@@ -513,6 +513,21 @@ TEST_F(RawServerClientTest, ServerCommandStoresTheHostAndConnectsThere)
     EXPECT_TRUE(registration.starts_with("PASS pw\r\n")) << registration;
 }
 
+TEST_F(RawServerClientTest, ServerCommandRefusesANameTheSettingsCouldNotKeep)
+{
+    const Options before = g_options;
+    Say(u"/server irc\\evil.net pw");
+    auto* status = dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(LastLine(*status), u"/server: A server name cannot hold a backslash (\\).");
+    EXPECT_EQ(g_options.hosts.Count(), before.hosts.Count());
+    EXPECT_EQ(g_options.CurrentHost()->Host, u"127.0.0.1");
+    // Still connected where it was: no QUIT, and the next PING is answered on the same connection.
+    ServerSays(":srv NOTICE me :still here");
+    EXPECT_EQ(pending.find("QUIT"), std::string::npos) << pending;
+    EXPECT_TRUE(Main().IsConnected());
+}
+
 TEST_F(RawServerClientTest, ScreenshotsOfTheMainScreens)
 {
     ServerSays(":srv 375 me :- srv Message of the Day -");
