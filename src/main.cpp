@@ -100,7 +100,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             // The name itself is not repeated: it may hold control characters meant for no terminal.
-            if (quillon::HostNameFault fault = quillon::CheckHostName(address.host); fault != quillon::HostNameFault::None) {
+            const quillon::HostNameFault fault = quillon::CheckHostName(address.host);
+            if (fault != quillon::HostNameFault::None) {
                 std::fprintf(stderr, "quillon: --server: %s\n",
                              win::Utf16ToUtf8(quillon::HostNameFaultText(fault)).c_str());
                 return 2;

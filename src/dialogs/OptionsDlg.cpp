@@ -15,8 +15,8 @@
 #include "platform/shell/Sip.h"
 #include "platform/user/ScrollBar.h"
 #include "platform/user/controls/Edit.h"
-#include "platform/user/dialog/MessageBox.h"
 #include "platform/user/controls/TabControl.h"
+#include "platform/user/dialog/MessageBox.h"
 
 #include <algorithm>
 
