@@ -3,7 +3,6 @@
 #include "src/ident/IdentQuery.h"
 #include "src/ident/IdentReply.h"
 
-#include "platform/base/Utf16.h"
 
 #include <gtest/gtest.h>
 
