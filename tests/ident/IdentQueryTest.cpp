@@ -3,7 +3,6 @@
 #include "src/ident/IdentQuery.h"
 #include "src/ident/IdentReply.h"
 
-
 #include <gtest/gtest.h>
 
 #include <ostream>
