@@ -68,7 +68,9 @@ void ChannelsDlg::FillChannelList()
 // already: the rows follow the session's list rather than the raw replies.
 void ChannelsDlg::OnListEntry()
 {
-    EnableGetList(false);
+    // An entry nobody asked for must not take the button away until a list end that never comes.
+    if (session.IsChannelListArriving())
+        EnableGetList(false);
     const ChannelList& list = session.ChannelList();
     if (list.Generation() != shownGeneration || list.size() < shownEntries) {
         win::SetDlgItemInt(listPage, IDC_CHANNEL_COUNT, 0, win::FALSE);
