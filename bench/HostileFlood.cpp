@@ -9,6 +9,11 @@
 // thread left a posted message waiting while the flood arrived (a probe posts one every 2 ms).
 // After the list it also reports the memory once the list is cleared.
 //   hostile_flood [megabytes of list entries, default 402] [nicknames, default 20000]
+// With --serve it is only the server, on a given loopback port, for the real program in its own
+// window (bench/flood_memory.sh): it floods once a line arrives on its standard input, prints
+// "flooded" when the PONG came back, and stays connected until the client leaves. There the list
+// opens with a list start, as the client cannot be told to send LIST.
+//   hostile_flood --serve unsolicited|list|queries <port> [megabytes] [nicknames]
 
 #include "src/app/Application.h"
 #include "src/settings/Options.h"
@@ -32,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <random>
 #include <string>
@@ -58,12 +64,16 @@ long ResidentKiB()
 // The server's side, on a thread of its own; every line is made as it is sent.
 class HostileServer {
 public:
-    HostileServer(Flood flood, long long bytes, int nicks) : flood_(flood), bytes_(bytes), nicks_(nicks)
+    HostileServer(Flood flood, long long bytes, int nicks, unsigned short port = 0, bool startsList = false)
+        : flood_(flood), bytes_(bytes), nicks_(nicks), startsList_(startsList)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(listener_, 1);
         socklen_t length = sizeof address;
@@ -176,7 +186,7 @@ private:
             SendListEntries();
             break;
         case Flood::List:
-            if (!ReadUntil("LIST"))
+            if (!startsList_ && !ReadUntil("LIST"))
                 return;
             start = Clock::now();
             SendAll(":irc.example.org 321 bench Channel :Users  Name\r\n");
@@ -201,6 +211,7 @@ private:
     Flood flood_;
     long long bytes_;
     int nicks_;
+    bool startsList_;
     int listener_ = -1;
     int client_ = -1;
     unsigned short port_ = 0;
@@ -324,8 +335,30 @@ void RunFlood(Flood flood, long long bytes, int nicks)
 
 } // namespace
 
+int Serve(int argc, char** argv)
+{
+    std::string kind = argv[2];
+    Flood flood = kind == "list" ? Flood::List : kind == "queries" ? Flood::Queries : Flood::Unsolicited;
+    auto port = static_cast<unsigned short>(std::atoi(argv[3]));
+    long long megabytes = argc > 4 ? std::atoll(argv[4]) : 402;
+    int nicks = argc > 5 ? std::atoi(argv[5]) : 20000;
+    HostileServer server(flood, megabytes * 1000 * 1000, nicks, port, true);
+    std::printf("listening on %u\n", server.Port());
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    server.go = true;
+    while (!server.done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::printf("flooded: %lld lines in %.3f s\n", server.lines, server.seconds);
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::string(argv[1]) == "--serve")
+        return Serve(argc, argv);
     long long megabytes = argc > 1 ? std::atoll(argv[1]) : 402;
     int nicks = argc > 2 ? std::atoi(argv[2]) : 20000;
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-hostile-flood";
