@@ -307,7 +307,7 @@ void RunFlood(Flood flood, long long bytes, int nicks)
     long after = SettledResidentKiB(main.GetHwnd());
 
     const char* names[] = {"unsolicited list entries", "the list asked for", "private messages"};
-    std::printf("%s: %lld lines in %.1f s\n", names[static_cast<int>(flood)], server.lines, server.seconds);
+    std::printf("%s: %lld lines in %.3f s\n", names[static_cast<int>(flood)], server.lines, server.seconds);
     std::printf("  resident: idle %ld KiB, after the flood %ld KiB, growth %.1f MiB\n", idle, after,
                 static_cast<double>(after - idle) / 1024.0);
     std::printf("  longest wait of a posted message during the flood: %.1f ms\n", stall);
