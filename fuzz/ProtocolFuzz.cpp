@@ -62,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.SetWriter(&writer);
     session.AddSink(&sink);
     reader.SetNotifySink(&session);
+    // Limits small enough for an input to reach, so that a channel list is also cut.
+    std::size_t listLimit = 1 + (settings >> 5);
+    session.SetChannelListLimits(listLimit, 64 * listLimit);
 
     // Chunks of at most 510 bytes, as a transport delivers them; the chunk size comes from the input.
     std::size_t pos = 1;
@@ -75,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& channel : session.Channels())
         for (const auto& user : channel->Users())
             (void)channel->GetUserPrefix(user->nick);
+    const ChannelList& list = session.ChannelList();
+    if (list.size() > listLimit || list.TextBytes() > 64 * listLimit)
+        __builtin_trap();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ChannelListEntry entry = list[i];
+        sink.seen += entry.name.size() + entry.users.size() + entry.topic.size();
+    }
     reader.OnClose();
     return 0;
 }

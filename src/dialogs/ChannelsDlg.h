@@ -11,6 +11,8 @@
 #include "src/dialogs/ReportList.h"
 #include "src/ui/window/Dialog.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -62,7 +64,9 @@ private:
     // The channel list page.
     void FillChannelList();
     void AddChannelRow(std::u16string_view name, std::u16string_view users, std::u16string_view topic);
-    void OnListEntry(const NetworkEvent& event);
+    void OnListEntry();
+    // Adds the rows of the session's entries that have none yet.
+    void ShowNewEntries();
     void ResetChannelList();
     void ClearChannelList();
     void EnableGetList(bool enable);
@@ -90,6 +94,9 @@ private:
     win::HWND listPage = nullptr;
     ReportList favourites;
     ReportList channels;
+    // How much of which session list the rows show.
+    std::uint32_t shownGeneration = 0;
+    std::size_t shownEntries = 0;
 };
 
 } // namespace quillon

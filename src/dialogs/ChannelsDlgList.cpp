@@ -44,7 +44,7 @@ void ChannelsDlg::OnEvent(NetworkEvent& event)
         ResetChannelList();
         break;
     case RplList:
-        OnListEntry(event);
+        OnListEntry();
         break;
     case RplListEnd:
         EnableGetList(session.IsConnected());
@@ -58,19 +58,36 @@ void ChannelsDlg::FillChannelList()
 {
     TRACE(u"ChannelsDlg(0x%08X)::FillChannelList()", this);
     channels.SetRedraw(false);
-    for (const auto& entry : session.ChannelList())
-        AddChannelRow(entry->name, entry->users, entry->topic);
+    shownGeneration = session.ChannelList().Generation();
+    shownEntries = 0;
+    ShowNewEntries();
     channels.SetRedraw(true);
 }
 
-void ChannelsDlg::OnListEntry(const NetworkEvent& event)
+// The session keeps an entry only while a list is arriving and it fits, and has treated its topic
+// already: the rows follow the session's list rather than the raw replies.
+void ChannelsDlg::OnListEntry()
 {
-    EnableGetList(false);
-    std::u16string_view topic = event.Param(3);
-    // Servers put the channel modes in brackets where the topic would stand.
-    if (topic.starts_with(u'[') && topic.ends_with(u']'))
-        topic = {};
-    AddChannelRow(event.Param(1), event.Param(2), StripAttributes(topic));
+    // An entry nobody asked for must not take the button away until a list end that never comes.
+    if (session.IsChannelListArriving())
+        EnableGetList(false);
+    const ChannelList& list = session.ChannelList();
+    if (list.Generation() != shownGeneration || list.size() < shownEntries) {
+        win::SetDlgItemInt(listPage, IDC_CHANNEL_COUNT, 0, win::FALSE);
+        channels.DeleteAll();
+        shownGeneration = list.Generation();
+        shownEntries = 0;
+    }
+    ShowNewEntries();
+}
+
+void ChannelsDlg::ShowNewEntries()
+{
+    const ChannelList& list = session.ChannelList();
+    for (; shownEntries < list.size(); ++shownEntries) {
+        ChannelListEntry entry = list[shownEntries];
+        AddChannelRow(entry.name, entry.users, entry.topic);
+    }
 }
 
 void ChannelsDlg::AddChannelRow(std::u16string_view name, std::u16string_view users, std::u16string_view topic)
@@ -95,6 +112,8 @@ void ChannelsDlg::ClearChannelList()
     win::SetDlgItemInt(listPage, IDC_CHANNEL_COUNT, 0, win::FALSE);
     channels.DeleteAll();
     session.ClearChannelList();
+    shownGeneration = session.ChannelList().Generation();
+    shownEntries = 0;
 }
 
 void ChannelsDlg::EnableGetList(bool enable) { win::EnableWindow(win::GetDlgItem(listPage, IDC_GET_LIST), enable); }

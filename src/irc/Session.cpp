@@ -9,6 +9,7 @@
 #include "platform/kernel/Time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon {
 
@@ -290,6 +291,7 @@ void Session::Ping()
 void Session::List()
 {
     TRACE(u"Session(0x%08X)::List()", this);
+    StartChannelList();
     NetworkEvent event(CmdList, {});
     DoEvent(event);
 }
@@ -331,6 +333,9 @@ void Session::Pong(const NetworkEvent& ping)
 void Session::Raw(std::u16string_view line)
 {
     TRACE(u"Session(0x%08X)::Raw()", this);
+    std::u16string_view word = line.substr(0, line.find(u' '));
+    if (win::EqualsNoCase(word, u"LIST"))
+        StartChannelList();
     lastActivity_ = clock_();
     if (writer_)
         writer_->Raw(line);
@@ -344,6 +349,8 @@ void Session::OnEvent(NetworkEvent& event)
     lastActivity_ = clock_();
     UpdateState(event);
     PassToSinks(event);
+    if (std::exchange(listCutPending_, false))
+        ReportChannelListCut();
     AnswerAutomatically(event);
 }
 
@@ -359,10 +366,15 @@ void Session::UpdateState(NetworkEvent& event)
         ReadCapabilities(event);
         break;
     case RplListStart:
-        ClearChannelList();
+        StartChannelList();
         break;
     case RplList:
-        AddChannelListEntry(event);
+        // Entries nobody asked for are dropped: a server must not fill the memory with them.
+        if (listArriving_)
+            AddChannelListEntry(event);
+        break;
+    case RplListEnd:
+        listArriving_ = false;
         break;
     case RplNamReply:
         if (Channel* channel = FindChannel(event.Param(2)))
@@ -439,6 +451,7 @@ void Session::AnswerAutomatically(const NetworkEvent& event)
         break;
     case StatusDisconnected:
         connected_ = false;
+        listArriving_ = false;
         channels_.clear();
         break;
     default:
@@ -470,18 +483,44 @@ bool Session::TakeCtcpAnswer()
     return true;
 }
 
+void Session::SetChannelListLimits(std::size_t maxEntries, std::size_t maxTextBytes)
+{
+    channelList_.SetLimits(maxEntries, maxTextBytes);
+}
+
+void Session::StartChannelList()
+{
+    ClearChannelList();
+    listArriving_ = true;
+    listCutPending_ = false;
+}
+
 void Session::AddChannelListEntry(const NetworkEvent& event)
 {
-    auto entry = std::make_unique<ChannelListEntry>();
-    entry->name = event.Param(1);
-    entry->users = event.Param(2);
+    const std::u16string& name = event.Param(1);
+    if (name == u"*")
+        return;
     std::u16string_view topic = event.Param(3);
     // Servers put the channel modes in brackets where the topic would stand.
     if (topic.starts_with(u'[') && topic.ends_with(u']'))
         topic = {};
-    entry->topic = StripAttributes(topic);
-    if (entry->name != u"*")
-        channelList_.push_back(std::move(entry));
+    if (!channelList_.Add(name, event.Param(2), StripAttributes(topic))) {
+        TRACE(u"Session(0x%08X)::AddChannelListEntry(): full at %u entries", this,
+              static_cast<win::DWORD>(channelList_.size()));
+        listArriving_ = false;
+        listCutPending_ = true;
+    }
+}
+
+void Session::ReportChannelListCut()
+{
+    NetworkEvent event(StatusStatus,
+                       {win::Format(u"The channel list was cut at %u channels: it holds at most %u channels and "
+                                    u"%u KiB of text",
+                                    static_cast<win::DWORD>(channelList_.size()),
+                                    static_cast<win::DWORD>(channelList_.MaxEntries()),
+                                    static_cast<win::DWORD>(channelList_.MaxTextBytes() / 1024))});
+    PassToSinks(event);
 }
 
 } // namespace quillon

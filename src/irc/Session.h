@@ -5,6 +5,7 @@
 
 #include "src/core/EventSink.h"
 #include "src/irc/Channel.h"
+#include "src/irc/ChannelList.h"
 #include "src/irc/Writer.h"
 
 #include "platform/base/Types.h"
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace quillon {
-
-struct ChannelListEntry {
-    std::u16string name;
-    std::u16string users;
-    std::u16string topic;
-};
 
 class Session : public EventSink {
 public:
@@ -49,8 +44,13 @@ public:
     bool IsMe(std::u16string_view nick) const;
     Channel* FindChannel(std::u16string_view name) const;
     const std::vector<std::unique_ptr<Channel>>& Channels() const { return channels_; }
-    const std::vector<std::unique_ptr<ChannelListEntry>>& ChannelList() const { return channelList_; }
-    void ClearChannelList() { channelList_.clear(); }
+    // The channels of the last list asked for. Entries are kept only while a list is arriving:
+    // from the LIST the user sent (or a list start, 321) until the list end (323), and only up to
+    // the limits; at a limit the arrival stops with a status event that says the list was cut.
+    const quillon::ChannelList& ChannelList() const { return channelList_; }
+    void ClearChannelList() { channelList_.Clear(); }
+    void SetChannelListLimits(std::size_t maxEntries, std::size_t maxTextBytes);
+    bool IsChannelListArriving() const { return listArriving_; }
     bool IsConnected() const { return connected_; }
     // When something last went to or came from the server, on the session's clock.
     win::DWORD LastActivity() const { return lastActivity_; }
@@ -80,13 +80,15 @@ public:
     void Quit(std::u16string_view message);
     void Away(std::u16string_view message);
     void Ping();
+    // Also starts a new channel list: the old one goes, as not every server sends a list start.
     void List();
     void Ctcp(std::u16string_view target, std::u16string_view word, std::u16string_view arguments);
     void Action(std::u16string_view target, std::u16string_view text);
     void CtcpPing(std::u16string_view target);
     void CTCPReply(std::u16string_view target, std::u16string_view word, std::u16string_view arguments);
     void Pong(const NetworkEvent& ping);
-    // The line goes out as it is; no event is made and the sinks see nothing.
+    // The line goes out as it is; no event is made and the sinks see nothing. A raw LIST starts a
+    // new channel list as List does.
     void Raw(std::u16string_view line);
 
     // Everything the line parser delivers.
@@ -99,13 +101,18 @@ private:
     void AnswerAutomatically(const NetworkEvent& event);
     // Spends one automatic CTCP answer; false when none is left.
     bool TakeCtcpAnswer();
+    void StartChannelList();
     void AddChannelListEntry(const NetworkEvent& event);
+    void ReportChannelListCut();
     void RemoveChannel(std::u16string_view name);
 
     std::map<std::u16string, std::u16string> capabilities_;
     std::u16string ownNick_;
     std::vector<std::unique_ptr<Channel>> channels_;
-    std::vector<std::unique_ptr<ChannelListEntry>> channelList_;
+    quillon::ChannelList channelList_;
+    bool listArriving_ = false;
+    // Set by the entry that did not fit; the status event follows once that entry passed the sinks.
+    bool listCutPending_ = false;
     std::vector<EventSink*> sinks_;
     // Sinks may add or remove sinks while an event passes; removals during a pass leave a null
     // that is swept once the outermost pass ends.

@@ -27,6 +27,9 @@ namespace quillon {
 
 namespace {
 
+// In front of a private message that the status window shows for want of a query window.
+constexpr std::u16string_view PrivateMessageMark = u"(private) ";
+
 void SettingsMessage(win::HWND owner, std::u16string_view format, win::HRESULT code)
 {
     std::u16string text = win::Format(format, static_cast<win::DWORD>(code), ProductName);
@@ -171,12 +174,47 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
     }
 }
 
+void MainWindow::SetSession(Session* value)
+{
+    session = value;
+    ApplyLimits();
+}
+
+void MainWindow::ApplyLimits()
+{
+    if (session)
+        session->SetChannelListLimits(static_cast<std::size_t>(std::max(1, g_options.ChannelListMaxEntries)),
+                                      static_cast<std::size_t>(std::max(1, g_options.ChannelListMaxTextKB)) * 1024);
+    queryLimit.SetPerMinute(g_options.QueryOpenPerMinute);
+}
+
+void MainWindow::SetNameFolding(NameFolding folding)
+{
+    windowIndex.SetFolding(folding);
+    queryLimit.SetFolding(folding);
+}
+
 // The hosted windows' services.
+
+namespace {
+
+// The windows found by their target: queries and channels.
+DisplayWindow* NamedWindow(TabOwner& window)
+{
+    WindowKind kind = window.GetKind();
+    if (kind != WindowKind::Query && kind != WindowKind::Channel)
+        return nullptr;
+    return dynamic_cast<DisplayWindow*>(&window);
+}
+
+} // namespace
 
 void MainWindow::AddWindowTab(TabOwner& window)
 {
     tabStrip.AddTab(window.GetText(), window.GetHwnd(), &window);
     windows.push_back(&window);
+    if (DisplayWindow* named = NamedWindow(window))
+        windowIndex.Add(*named, named->GetTarget());
     lastClientRect = win::RECT{};
     OnSize();
 }
@@ -185,6 +223,14 @@ void MainWindow::RemoveWindowTab(TabOwner& window)
 {
     tabStrip.RemoveTab(tabStrip.FindTab(&window));
     std::erase(windows, &window);
+    if (DisplayWindow* named = NamedWindow(window))
+        windowIndex.Remove(*named);
+}
+
+void MainWindow::WindowTargetChanged(TabOwner& window)
+{
+    if (DisplayWindow* named = NamedWindow(window))
+        windowIndex.Rename(*named, named->GetTarget());
 }
 
 void MainWindow::SetWindowTabTitle(TabOwner& window, std::u16string_view title)
@@ -201,6 +247,8 @@ void MainWindow::SetWindowTabColor(TabOwner& window, std::int32_t level)
 
 void MainWindow::OpenQuery(std::u16string_view nick)
 {
+    // The user's own queries are never limited, and end the holding back of the partner.
+    queryLimit.Release(nick);
     if (!IsChannelName(nick) && !FindWindowByName(nick))
         CreateQueryWindow(nick);
 }
@@ -211,18 +259,7 @@ void MainWindow::CloseQuery(std::u16string_view nick)
         window->Close();
 }
 
-DisplayWindow* MainWindow::FindWindowByName(std::u16string_view name) const
-{
-    for (TabOwner* owner : windows) {
-        WindowKind kind = owner->GetKind();
-        if (kind != WindowKind::Query && kind != WindowKind::Channel)
-            continue;
-        auto* window = dynamic_cast<DisplayWindow*>(owner);
-        if (window && win::EqualsNoCase(window->GetTarget(), name))
-            return window;
-    }
-    return nullptr;
-}
+DisplayWindow* MainWindow::FindWindowByName(std::u16string_view name) const { return windowIndex.Find(name); }
 
 void MainWindow::CreateChannelWindow(std::u16string_view name)
 {
@@ -278,19 +315,42 @@ void MainWindow::OnEvent(NetworkEvent& event)
         OnConnectStateChange(event);
     std::u16string_view target = GetEventTarget(event);
     TargetWindow* window = target.empty() ? nullptr : FindWindowByName(target);
+    if (!window && IsPrivateMessage(event)) {
+        ShowPrivateInStatus(event);
+        return;
+    }
     if (!window)
         window = defaultWindow;
     if (window)
         window->OnEvent(event);
 }
 
+bool MainWindow::IsPrivateMessage(const NetworkEvent& event) const
+{
+    return event.fIncoming == 1 && (event.idEvent == CmdPrivmsg || event.idEvent == CtcpAction) && session &&
+           session->IsMe(event.Param(0)) && !IsChannelName(NickFromPrefix(event.strPrefix));
+}
+
 void MainWindow::OpenQueryForMessage(const NetworkEvent& event)
 {
-    if (!session || !session->IsMe(event.Param(0)))
+    if (!IsPrivateMessage(event))
         return;
     std::u16string_view sender = NickFromPrefix(event.strPrefix);
-    if (!IsChannelName(sender) && !FindWindowByName(sender))
-        CreateQueryWindow(sender);
+    if (FindWindowByName(sender) || !queryLimit.TryOpen(sender, session->Now()))
+        return;
+    CreateQueryWindow(sender);
+}
+
+void MainWindow::ShowPrivateInStatus(const NetworkEvent& event)
+{
+    const EventFormat* format = g_options.FindEventFormat(event.idEvent, event.fIncoming);
+    if (!defaultWindow || !format || !format->Display)
+        return;
+    EventLine line = FormatEvent(event, session->OwnNick());
+    line.text.insert(0, PrivateMessageMark);
+    // Addressed to the user alone, like a line that names them.
+    line.level = ActivityHighlight;
+    defaultWindow->Display(line);
 }
 
 void MainWindow::OnJoin(const NetworkEvent& event)
@@ -304,9 +364,11 @@ void MainWindow::OnNick(const NetworkEvent& event)
     std::u16string oldNick(NickFromPrefix(event.strPrefix));
     const std::u16string& newNick = event.Param(0);
     if (DisplayWindow* window = FindWindowByName(oldNick); window && !FindWindowByName(newNick)) {
+        // The index follows through WindowTargetChanged.
         if (auto* query = dynamic_cast<QueryWindow*>(window))
             query->SetUser(newNick);
     }
+    queryLimit.Rename(oldNick, newNick);
     DispatchToChannelsWithUser(const_cast<NetworkEvent&>(event), oldNick);
 }
 

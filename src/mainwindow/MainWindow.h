@@ -8,6 +8,8 @@
 #include "src/core/DCCHandler.h"
 #include "src/ident/IdentServer.h"
 #include "src/irc/Session.h"
+#include "src/mainwindow/QueryOpenLimit.h"
+#include "src/mainwindow/WindowIndex.h"
 #include "src/net/Transport.h"
 #include "src/settings/Options.h"
 #include "src/ui/InputBar.h"
@@ -69,7 +71,8 @@ public:
     win::HRESULT Create();
     using Window::Create;
 
-    void SetSession(Session* value) { session = value; }
+    // Also gives the session the channel list's limits from the settings.
+    void SetSession(Session* value);
     void SetTransport(Transport* value) { transport = value; }
     void SetIdentServer(IdentServer* value) { identServer = value; }
     void SetDCCHandler(DCCHandler* value) { dccHandler = value; }
@@ -82,6 +85,7 @@ public:
     void AddWindowTab(TabOwner& window) override;
     void RemoveWindowTab(TabOwner& window) override;
     void SetWindowTabTitle(TabOwner& window, std::u16string_view title) override;
+    void WindowTargetChanged(TabOwner& window) override;
     void SetWindowTabColor(TabOwner& window, std::int32_t level) override;
     void SetWindowTabMenu(win::HMENU menu) override { tabMenu = menu; }
     void SetCurrentTarget(std::u16string_view name) override { currentTarget = name; }
@@ -102,8 +106,13 @@ public:
     void Connect();
     void Disconnect();
     bool IsConnected() const { return fConnected; }
-    // The first query or channel window whose target is `name` without regard to case.
+    // The first query or channel window whose target is `name` without regard to case (or by the
+    // folding given to SetNameFolding).
     DisplayWindow* FindWindowByName(std::u16string_view name) const;
+    void SetNameFolding(NameFolding folding);
+    // Takes the settings that limit what others can make the client hold: the channel list's size
+    // and the query windows opened by private messages.
+    void ApplyLimits();
     const std::vector<TabOwner*>& Windows() const { return windows; }
     TargetWindow* GetDefaultWindow() const override { return defaultWindow; }
     TabStrip& GetTabStrip() { return tabStrip; }
@@ -142,6 +151,10 @@ private:
     void OnJoin(const NetworkEvent& event);
     void OnQuit(const NetworkEvent& event);
     void OpenQueryForMessage(const NetworkEvent& event);
+    // An incoming PRIVMSG or ACTION addressed to the own nickname by someone who is no channel.
+    bool IsPrivateMessage(const NetworkEvent& event) const;
+    // A private message without a query window, shown in the status window marked as private.
+    void ShowPrivateInStatus(const NetworkEvent& event);
     void OnConnectStateChange(const NetworkEvent& event);
     void DispatchToChannels(NetworkEvent& event);
     void DispatchToChannelsWithUser(NetworkEvent& event, std::u16string_view nick);
@@ -158,6 +171,8 @@ private:
     TabStrip tabStrip;
     bool fConnected = false;
     std::vector<TabOwner*> windows;
+    WindowIndex windowIndex;
+    QueryOpenLimit queryLimit;
     TargetWindow* defaultWindow = nullptr;
     Transport* transport = nullptr;
     Session* session = nullptr;

@@ -109,6 +109,7 @@ void MainWindow::OnCommand(win::UINT command)
 void MainWindow::SaveDialogSettings(const Options& edited)
 {
     g_options = edited;
+    ApplyLimits();
     win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
     if (win::FAILED(saved)) {
         std::u16string text = win::Format(u"There was an error saving settings\r\nError: 0x%08X",

@@ -84,6 +84,11 @@ public:
     std::uint16_t DCCEndPort = 0;
     bool IgnoreChat = false;
     bool IgnoreSend = false;
+    // The most a channel list holds: entries, and KiB of text.
+    std::int32_t ChannelListMaxEntries = 0;
+    std::int32_t ChannelListMaxTextKB = 0;
+    // How many query windows others may open by messaging us, per minute.
+    std::int32_t QueryOpenPerMinute = 0;
     // Read only by the line parser; no dialog shows or edits it.
     std::u16string HiddenPhrase;
 };

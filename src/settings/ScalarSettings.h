@@ -83,7 +83,7 @@ inline constexpr Range<win::COLORREF> ColourRange{0, 0xFFFFFF};
 // Larger numbers overflow the font height and give no usable font.
 inline constexpr NumberSetting<std::int32_t> FontSizeSetting{u"FontSize", &Options::FontSize, 8, {1, 72}};
 
-inline constexpr std::array<ScalarSetting, 24> ScalarSettings = {{
+inline constexpr std::array<ScalarSetting, 27> ScalarSettings = {{
     TextSetting{u"RealName", &Options::RealName, ProductName},
     TextSetting{u"NickName", &Options::NickName, ProductName},
     TextSetting{u"QuitMsg", &Options::QuitMsg, DefaultQuitMsg},
@@ -110,6 +110,11 @@ inline constexpr std::array<ScalarSetting, 24> ScalarSettings = {{
     NumberSetting<std::uint16_t>{u"DCCEndPort", &Options::DCCEndPort, 5100, PortRange},
     FlagSetting{u"IgnoreChat", &Options::IgnoreChat, false},
     FlagSetting{u"IgnoreSend", &Options::IgnoreSend, false},
+    // No list a person reads has ten million channels or 1 GiB of text.
+    NumberSetting<std::int32_t>{u"ChannelListMaxEntries", &Options::ChannelListMaxEntries, 200000, {1, 10000000}},
+    NumberSetting<std::int32_t>{u"ChannelListMaxTextKB", &Options::ChannelListMaxTextKB, 32768, {1, 1048576}},
+    // 0: private messages from others never open a query window by themselves.
+    NumberSetting<std::int32_t>{u"QueryOpenPerMinute", &Options::QueryOpenPerMinute, 10, {0, 10000}},
 }};
 
 } // namespace quillon

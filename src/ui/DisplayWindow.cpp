@@ -109,6 +109,13 @@ void DisplayWindow::OnDestroy()
     delete this;
 }
 
+void DisplayWindow::SetTarget(std::u16string_view name)
+{
+    target = name;
+    if (mainWindow && hwnd)
+        mainWindow->WindowTargetChanged(*this);
+}
+
 void DisplayWindow::SetTitle(std::u16string_view text)
 {
     title = text;

@@ -43,7 +43,8 @@ public:
     void OnDestroy() override;
 
     std::u16string GetTarget() const override { return target; }
-    void SetTarget(std::u16string_view name) override { target = name; }
+    // Tells the main window once the tab exists, so that it finds the window by its new name.
+    void SetTarget(std::u16string_view name) override;
     std::u16string GetTitle() const override { return title; }
     void SetTitle(std::u16string_view text) override;
     std::int32_t GetActivity() const override { return activity; }

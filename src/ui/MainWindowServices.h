@@ -27,6 +27,9 @@ public:
     // Removes the window's tab and its registration; nothing for a window without a tab.
     virtual void RemoveWindowTab(TabOwner& window) = 0;
     virtual void SetWindowTabTitle(TabOwner& window, std::u16string_view title) = 0;
+    // The window's target (GetTarget) changed after its tab was added, so that look-ups by name
+    // follow it. Hosts that find no window by name need not care.
+    virtual void WindowTargetChanged(TabOwner&) {}
     // The tab's text takes entry `level` (0 to 3) of the TabColors setting.
     virtual void SetWindowTabColor(TabOwner& window, std::int32_t level) = 0;
     // The context menu of the active window's tab (not owned: the window keeps it).

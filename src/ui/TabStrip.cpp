@@ -98,6 +98,7 @@ int TabStrip::AddTab(std::u16string_view text, win::HWND window, TabOwner* owner
 {
     TRACE(u"TabStrip(0x%08X)::AddTab(\"%s\", 0x%08X, 0x%08X)", this, text, window, owner);
     tabs.push_back(std::make_unique<TabItem>(TabItem{std::u16string(text), window, owner, MeasureTab(text), Black}));
+    tabOfOwner.emplace(owner, static_cast<int>(tabs.size()) - 1);
     UpdateScroll();
     Select();
     Repaint();
@@ -109,7 +110,11 @@ bool TabStrip::RemoveTab(int index)
     TRACE(u"TabStrip(0x%08X)::RemoveTab(%d)", this, index);
     if (!InRange(index))
         return false;
+    const TabOwner* owner = tabs[static_cast<std::size_t>(index)]->owner;
     tabs.erase(tabs.begin() + index);
+    if (auto found = tabOfOwner.find(owner); found != tabOfOwner.end() && found->second == index)
+        tabOfOwner.erase(found);
+    ReindexFrom(static_cast<std::size_t>(index));
     // Scrolled past the end, the strip would show nothing but a left arrow.
     firstVisible = std::clamp(firstVisible, 0, std::max(0, static_cast<int>(tabs.size()) - 1));
     Select();
@@ -145,11 +150,20 @@ bool TabStrip::SetTabColor(int index, win::COLORREF color, bool repaint)
 
 int TabStrip::FindTab(const TabOwner* owner) const
 {
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        if (tabs[i]->owner == owner)
-            return static_cast<int>(i);
+    auto found = tabOfOwner.find(owner);
+    return found == tabOfOwner.end() ? -1 : found->second;
+}
+
+void TabStrip::ReindexFrom(std::size_t first)
+{
+    // Owners whose first tab lies in the moved range are numbered again; earlier ones keep theirs.
+    for (std::size_t i = first; i < tabs.size(); ++i) {
+        auto found = tabOfOwner.find(tabs[i]->owner);
+        if (found != tabOfOwner.end() && found->second >= static_cast<int>(first))
+            tabOfOwner.erase(found);
     }
-    return -1;
+    for (std::size_t i = first; i < tabs.size(); ++i)
+        tabOfOwner.emplace(tabs[i]->owner, static_cast<int>(i));
 }
 
 TabOwner* TabStrip::GetTabOwner(int index) const

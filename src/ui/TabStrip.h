@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -38,7 +39,7 @@ public:
     bool RemoveTab(int index);
     bool SetTabText(int index, std::u16string_view text, bool repaint);
     bool SetTabColor(int index, win::COLORREF color, bool repaint);
-    // The index of the owner's tab, or -1.
+    // The index of the owner's (first) tab, or -1; constant time.
     int FindTab(const TabOwner* owner) const;
     // Null for an index out of range.
     TabOwner* GetTabOwner(int index) const;
@@ -90,8 +91,12 @@ private:
     int TabAt(int x) const;
     win::RECT Client() const;
     bool InRange(int index) const { return index >= 0 && index < static_cast<int>(tabs.size()); }
+    // Indexes the tabs from `first` on again after the ones before it moved.
+    void ReindexFrom(std::size_t first);
 
     std::vector<std::unique_ptr<TabItem>> tabs;
+    // Each owner's first tab, for FindTab.
+    std::unordered_map<const TabOwner*, int> tabOfOwner;
     int selected = 0;
     int firstVisible = 0;
     win::HFONT font = nullptr;

@@ -391,6 +391,37 @@ TEST_F(ChannelsDlgTest, ListRepliesFillTheListFilteredAndStripped)
     EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_F(ChannelsDlgTest, RowsAreTheEntriesTheSessionKept)
+{
+    Connect();
+    session.SetChannelListLimits(2, 1000);
+    Options copy;
+    INT_PTR result = Run(copy, [&](HWND dialog) {
+        HWND list = ChannelList(dialog);
+        HWND getList = ListControl(dialog, IDC_GET_LIST);
+        TapTab(dialog, 1);
+        Receive(u":irc.test 322 me #stray 50 :nobody asked");
+        EXPECT_EQ(RowCount(list), 0) << "an entry nobody asked for";
+        EXPECT_TRUE(IsWindowEnabled(getList)) << "and no list is arriving";
+
+        TapControl(getList);
+        for (std::u16string_view entry : {u"#one 10 :a", u"#two 10 :b", u"#three 10 :c", u"#four 10 :d"})
+            Receive(Line(u":irc.test 322 me ", entry));
+        EXPECT_EQ(Labels(list), (std::vector<std::u16string>{u"#one", u"#two"})) << "cut at the limit";
+        EXPECT_EQ(TextOf(ListControl(dialog, IDC_CHANNEL_COUNT)), u"2");
+        EXPECT_FALSE(IsWindowEnabled(getList)) << "until the list end";
+        Receive(u":irc.test 323 me :End of /LIST");
+        EXPECT_TRUE(IsWindowEnabled(getList));
+
+        // A second request: the old rows go with it and the new list fills in.
+        TapControl(getList);
+        Receive(u":irc.test 322 me #again 10 :e");
+        EXPECT_EQ(Labels(list), std::vector<std::u16string>{u"#again"});
+        headless::PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_F(ChannelsDlgTest, ReopeningShowsTheStoredListWithTheMinimumThenInForce)
 {
     Connect();

@@ -209,6 +209,33 @@ TEST_F(ClientTest, ConnectsRegistersJoinsFavouritesAndTalks)
     EXPECT_EQ(seen.find("Quillon ("), std::string::npos) << "no QUIT of ours, the server reports the drop: " << seen;
 }
 
+// The real server's reply to a typed /list fills the session's channel list.
+TEST_F(ClientTest, TypedListBringsTheServersChannels)
+{
+    LineClient bob;
+    ASSERT_TRUE(bob.Connect(server.Port()));
+    ASSERT_TRUE(bob.Register("bob"));
+    bob.SendLine("JOIN #listed");
+    ASSERT_TRUE(bob.WaitFor("366"));
+    bob.SendLine("TOPIC #listed :\x02" "bold\x02 topic");
+    ASSERT_TRUE(bob.WaitFor("TOPIC"));
+
+    UseTestServer(u"tester");
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    Session& session = app->GetSession();
+    ASSERT_TRUE(WaitUntil([&] { return session.OwnNick() == u"tester"; })) << server.Log();
+    Say(u"/list");
+    ASSERT_TRUE(WaitUntil([&] { return !session.ChannelList().empty() && !session.IsChannelListArriving(); }))
+        << server.Log();
+    const ChannelList& list = session.ChannelList();
+    std::size_t listed = 0;
+    while (listed < list.size() && list[listed].name != u"#listed")
+        ++listed;
+    ASSERT_LT(listed, list.size()) << "#listed is among the server's channels";
+    EXPECT_EQ(list[listed].users, u"1");
+    EXPECT_EQ(list[listed].topic, u"bold topic");
+}
+
 TEST_F(ClientTest, RegistrationLinesGoOutInOrderAndTheSettingsSurviveARestart)
 {
     // A raw server of our own, to see every line the client sends.

@@ -3,9 +3,13 @@
 #include "src/settings/Options.h"
 #include "tests/support/Recorders.h"
 
+#include "platform/base/Utf16.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quillon {
 namespace {
@@ -187,7 +191,6 @@ TEST_F(SessionTest, ConnectionStateAndDisconnection)
 
 TEST_F(SessionTest, ChannelListEntries)
 {
-    Receive(RplList, u"srv", {u"me", u"#old", u"3", u"t"});
     Receive(RplListStart, u"srv", {u"me", u"Channel", u"Users Name"});
     EXPECT_TRUE(session.ChannelList().empty());
     Receive(RplList, u"srv", {u"me", u"#modes", u"5", u"[+nt]"});
@@ -195,15 +198,106 @@ TEST_F(SessionTest, ChannelListEntries)
     Receive(RplList, u"srv", {u"me", u"#talk", u"12", u"\x03" u"4red\x03 topic"});
     Receive(RplList, u"srv", {u"me", u"#bracket", u"1", u"[half"});
     ASSERT_EQ(session.ChannelList().size(), 3u);
-    EXPECT_EQ(session.ChannelList()[0]->topic, u"");
-    EXPECT_EQ(session.ChannelList()[1]->name, u"#talk");
-    EXPECT_EQ(session.ChannelList()[1]->users, u"12");
-    EXPECT_EQ(session.ChannelList()[1]->topic, u"red topic");
-    EXPECT_EQ(session.ChannelList()[2]->topic, u"[half");
+    EXPECT_EQ(session.ChannelList()[0].topic, u"");
+    EXPECT_EQ(session.ChannelList()[1].name, u"#talk");
+    EXPECT_EQ(session.ChannelList()[1].users, u"12");
+    EXPECT_EQ(session.ChannelList()[1].topic, u"red topic");
+    EXPECT_EQ(session.ChannelList()[2].topic, u"[half");
     Receive(StatusDisconnected, u"", {});
     EXPECT_EQ(session.ChannelList().size(), 3u) << "the list survives a disconnection";
     session.ClearChannelList();
     EXPECT_TRUE(session.ChannelList().empty());
+}
+
+// Entries are kept only while a list the user asked for arrives.
+TEST_F(SessionTest, ChannelListKeepsOnlyAnAskedForList)
+{
+    using Step = std::function<void()>;
+    const Step list = [this] { session.List(); };
+    const Step start = [this] { Receive(RplListStart, u"srv", {u"me", u"Channel", u"Users Name"}); };
+    const Step end = [this] { Receive(RplListEnd, u"srv", {u"me", u"End of /LIST"}); };
+    const Step disconnect = [this] { Receive(StatusDisconnected, u"", {}); };
+    auto entry = [this](std::u16string name) {
+        return Step([this, name] { Receive(RplList, u"srv", {u"me", name, u"4", u"topic"}); });
+    };
+    auto raw = [this](std::u16string line) { return Step([this, line] { session.Raw(line); }); };
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::u16string> kept;
+        bool arriving;
+    };
+    const Row rows[] = {
+        {"entries nobody asked for are dropped", {entry(u"#a"), entry(u"#b")}, {}, false},
+        {"after our LIST", {list, entry(u"#a"), entry(u"#b")}, {u"#a", u"#b"}, true},
+        {"after a raw LIST in any case, with arguments", {raw(u"list >3"), entry(u"#a")}, {u"#a"}, true},
+        {"a raw command that only begins with LIST asks for nothing", {raw(u"LISTX"), entry(u"#a")}, {}, false},
+        {"a list start opens the arrival", {start, entry(u"#a")}, {u"#a"}, true},
+        {"the list end closes it", {list, entry(u"#a"), end, entry(u"#late")}, {u"#a"}, false},
+        {"a list start begins a new list", {list, entry(u"#a"), start, entry(u"#b")}, {u"#b"}, true},
+        {"a new LIST drops the old list", {list, entry(u"#a"), end, list}, {}, true},
+        {"a disconnection closes the arrival", {list, disconnect, entry(u"#a")}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        session.ClearChannelList();
+        end();
+        for (const Step& step : row.steps)
+            step();
+        std::vector<std::u16string> names;
+        for (std::size_t i = 0; i < session.ChannelList().size(); ++i)
+            names.emplace_back(session.ChannelList()[i].name);
+        EXPECT_EQ(names, row.kept);
+        EXPECT_EQ(session.IsChannelListArriving(), row.arriving);
+    }
+}
+
+TEST_F(SessionTest, ChannelListIsCutAtEitherLimitWithOneStatusEvent)
+{
+    // "#aa" "4" "topic" is 9 UTF-16 units, 18 bytes.
+    struct Row {
+        const char* what;
+        std::size_t maxEntries;
+        std::size_t maxTextBytes;
+        std::size_t kept;
+    };
+    const Row rows[] = {
+        {"the entry count", 3, 1000, 3},
+        {"the text, an entry that just fits kept", 100, 2 * 18, 2},
+        {"the text, one byte short", 100, 2 * 18 - 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        session.SetChannelListLimits(row.maxEntries, row.maxTextBytes);
+        session.List();
+        first.events.clear();
+        second.events.clear();
+        for (std::u16string name : {u"#aa", u"#bb", u"#cc", u"#dd", u"#ee"})
+            Receive(RplList, u"srv", {u"me", name, u"4", u"topic"});
+        EXPECT_EQ(session.ChannelList().size(), row.kept);
+        EXPECT_FALSE(session.IsChannelListArriving()) << "the rest of the reply is dropped";
+
+        // Every 322 reaches the sinks; the status event follows the one that did not fit, once.
+        std::vector<std::int32_t> ids;
+        for (const NetworkEvent& event : first.events)
+            ids.push_back(event.idEvent);
+        std::vector<std::int32_t> expected(5, RplList);
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row.kept) + 1, StatusStatus);
+        EXPECT_EQ(ids, expected);
+        const NetworkEvent& cut = first.events[row.kept + 1];
+        EXPECT_EQ(cut.fIncoming, 0);
+        EXPECT_NE(cut.Param(0).find(u"cut at " + win::Utf8ToUtf16(std::to_string(row.kept)) + u" channels"),
+                  std::u16string::npos)
+            << DescribeEvent(cut);
+        EXPECT_EQ(second.events.size(), first.events.size()) << "every sink hears of the cut";
+    }
+
+    // A list start after the cut begins a fresh list under the same limits.
+    Receive(RplListStart, u"srv", {u"me", u"Channel", u"Users Name"});
+    Receive(RplList, u"srv", {u"me", u"#new", u"4", u"topic"});
+    ASSERT_EQ(session.ChannelList().size(), 1u);
+    EXPECT_EQ(session.ChannelList()[0].name, u"#new");
+    EXPECT_TRUE(session.IsChannelListArriving());
 }
 
 TEST_F(SessionTest, SinksAreCalledInOrderOnceEach)

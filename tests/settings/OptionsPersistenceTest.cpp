@@ -123,6 +123,9 @@ Options Changed()
     options.DCCEndPort = 65535;
     options.IgnoreChat = true;
     options.IgnoreSend = true;
+    options.ChannelListMaxEntries = 5000;
+    options.ChannelListMaxTextKB = 2048;
+    options.QueryOpenPerMinute = 3;
     return options;
 }
 

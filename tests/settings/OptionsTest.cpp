@@ -82,6 +82,9 @@ TEST(OptionsTest, ApplyDefaultsSetsEveryDefault)
         {"DCCEndPort", "5100"},
         {"IgnoreChat", "0"},
         {"IgnoreSend", "0"},
+        {"ChannelListMaxEntries", "200000"},
+        {"ChannelListMaxTextKB", "32768"},
+        {"QueryOpenPerMinute", "10"},
     };
     Options options;
     options.hosts.Append({u"stale.example", 1, u""});
