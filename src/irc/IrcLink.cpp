@@ -251,9 +251,12 @@ IrcLinkParse ParseIrcLink(std::string_view text)
 std::string DescribeIrcLink(const IrcLink& link)
 {
     std::string host = win::Utf16ToUtf8(link.host);
-    if (host.find(':') != std::string::npos)
-        host = "[" + host + "]";
-    std::string text = "irc://" + host + ":" + std::to_string(link.port);
+    bool address = host.find(':') != std::string::npos;
+    std::string text = "irc://";
+    text += address ? "[" : "";
+    text += host;
+    text += address ? "]:" : ":";
+    text += std::to_string(link.port);
     if (link.kind == IrcLink::Kind::Server)
         return text;
     text += "/" + win::Utf16ToUtf8(link.target);
