@@ -129,7 +129,7 @@ std::string ApplyFlags(std::string_view flags, IrcLink& link)
         else if (flag.empty())
             return "an empty flag after a comma";
         else
-            return "the flag \"" + std::string(flag) + "\" is not supported (needkey and isnick are)";
+            return std::string("the flag \"").append(flag).append("\" is not supported (needkey and isnick are)");
         if (comma == std::string_view::npos)
             break;
         flags.remove_prefix(comma + 1);
@@ -259,7 +259,8 @@ std::string DescribeIrcLink(const IrcLink& link)
     text += std::to_string(link.port);
     if (link.kind == IrcLink::Kind::Server)
         return text;
-    text += "/" + win::Utf16ToUtf8(link.target);
+    text += '/';
+    text += win::Utf16ToUtf8(link.target);
     if (link.kind == IrcLink::Kind::Nick)
         text += ",isnick";
     if (link.needKey)
