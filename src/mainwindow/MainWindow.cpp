@@ -349,6 +349,7 @@ void MainWindow::OnConnectStateChange(const NetworkEvent& event)
     if (connected == fConnected)
         return;
     fConnected = connected;
+    welcomed = false;
     DispatchToChannels(const_cast<NetworkEvent&>(event));
     if (!connected) {
         if (identServer)
@@ -371,6 +372,7 @@ void MainWindow::OnRplWelcome(const NetworkEvent& event)
 {
     if (!session)
         return;
+    welcomed = true;
     session->Userhost(event.Param(0));
     for (std::size_t i = 0; i < g_options.favourites.Count(); ++i) {
         const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
@@ -494,7 +496,7 @@ void MainWindow::OpenConnection(const StartConnection& start)
     TRACE(u"MainWindow(0x%08X)::OpenConnection(\"%s\", %u)", this, start.host.c_str(), start.port);
     bool open = IsTransportOpen();
     if (open && IsCurrentServer(start.host, start.port)) {
-        if (fConnected) {
+        if (welcomed) {
             JoinAndOpen(start.channels, start.queries);
         } else {
             joinsOnWelcome.insert(joinsOnWelcome.end(), start.channels.begin(), start.channels.end());

@@ -187,6 +187,8 @@ private:
     InputBar inputBar;
     TabStrip tabStrip;
     bool fConnected = false;
+    // The server has welcomed us on this connection: JOINs are taken from now on.
+    bool welcomed = false;
     std::vector<TabOwner*> windows;
     TargetWindow* defaultWindow = nullptr;
     Transport* transport = nullptr;

@@ -303,6 +303,28 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     SaveArtifact("client_status_welcome.png");
 }
 
+TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
+{
+    LoopbackPeer peer;
+    g_options.SetServer(u"127.0.0.1", peer.Port(), u"");
+    g_options.NickName = u"me";
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(Accepted(peer));
+    Main().OpenLater(StartConnection{u"127.0.0.1", peer.Port(), {}, {{u"#early", {}, false}}, {u"alice"}});
+    headless::PumpUntilIdle();
+    EXPECT_EQ(Main().FindWindowByName(u"alice"), nullptr) << "nothing before the welcome";
+
+    peer.Send(":srv 001 me :Welcome\r\n");
+    std::string sent;
+    PumpUntil([&] {
+        sent += peer.Receive(4096, std::chrono::milliseconds(10));
+        return sent.find("JOIN :#early\r\n") != std::string::npos;
+    });
+    EXPECT_NE(sent.find("JOIN :#early\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 4) << sent << ": the one connection, not a new one";
+    EXPECT_NE(Main().FindWindowByName(u"alice"), nullptr);
+}
+
 TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
 {
     test::TempDirectory folder;
