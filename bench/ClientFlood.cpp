@@ -187,7 +187,7 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
     Round round{};
     {
         Application application;
-        application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {u"#bench"}});
+        application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {{u"#bench", {}, false}}, {}});
         if (win::FAILED(application.Init(nullptr))) {
             std::fprintf(stderr, "the client did not start\n");
             std::exit(1);

@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libsodium-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core xvfb xauth
   ngircd irssi tmux
+  desktop-file-utils appstream
 )
 
 missing=()

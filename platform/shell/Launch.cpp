@@ -73,15 +73,14 @@ std::string HelpFolder()
     if (const char* configured = std::getenv("QUILLON_HELP_DIR"); configured && *configured)
         return configured;
     std::string executable = ExecutableFolder();
-    for (const std::string& candidate : {executable + "/help", executable + "/../share/quillon/help"}) {
+    // Beside the program; installed beside it (a moved prefix); the source tree it was built from,
+    // while that is there; where the build installs to.
+    for (const std::string& candidate : {executable + "/help", executable + "/../share/quillon/help",
+                                         std::string(QUILLON_DOCS_DIR), std::string(QUILLON_INSTALLED_HELP_DIR)}) {
         if (IsDirectory(candidate))
             return candidate;
     }
-#ifdef QUILLON_DOCS_DIR
-    return QUILLON_DOCS_DIR;
-#else
     return executable + "/help";
-#endif
 }
 
 // Percent-encodes what a file address can't carry as is.

@@ -17,8 +17,8 @@ namespace win {
 // False when the opener could not be started. The opener runs on its own; nobody waits for it.
 bool LaunchBrowser(const std::u16string& url);
 // `file` names a page of the help ("Quillon.htm#Main_Contents"): the page is looked up in the help
-// folder (QUILLON_HELP_DIR, else "help" beside the executable, else the installed share folder,
-// else the source tree's docs) and opened as a file address, the part after "#" kept.
+// folder (QUILLON_HELP_DIR, else "help" beside the executable, else the installed share folder
+// beside it or where the build installs to, else the source tree's docs) and opened as a file address, the part after "#" kept.
 bool LaunchHelp(const std::u16string& file);
 
 struct PROCESS_INFORMATION {

@@ -2,6 +2,7 @@
 
 #include "platform/user/MessageQueue.h"
 
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/TestClock.h"
 #include "platform/user/WindowActivation.h"
 #include "platform/user/WindowInput.h"
@@ -226,6 +227,9 @@ DWORD MillisecondsUntil(std::optional<Clock::time_point> deadline)
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Of all messages only WM_COPYDATA says what its lParam holds, so only it can cross processes.
+    if (IsRemoteHandle(hwnd) && message == WM_COPYDATA && lParam)
+        return remote::CopyData(hwnd, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     const std::shared_ptr<ThreadQueue>& self = CurrentQueuePointer();
     SentMessage sent{hwnd, message, wParam, lParam};
     std::shared_ptr<ThreadQueue> owner;

@@ -1,5 +1,6 @@
 #include "platform/user/RemoteWindows.h"
 
+#include "platform/user/MessageQueue.h"
 #include "platform/user/Messages.h"
 #include "platform/user/WindowTable.h"
 
@@ -33,7 +34,8 @@ namespace win::user::remote {
 namespace {
 
 constexpr int IoTimeoutSeconds = 2;
-constexpr std::size_t MaxLineLength = 4096;
+// Room for the largest copydata request, every byte escaped.
+constexpr std::size_t MaxLineLength = 3 * MaxCopyDataBytes + 256;
 
 struct PeerWindow {
     pid_t pid;
@@ -147,12 +149,10 @@ std::optional<std::uint64_t> Number(std::string_view word)
     return value;
 }
 
-std::string EncodeField(const char16_t* text)
+std::string EncodeBytes(std::string_view bytes)
 {
-    if (!text)
-        return "-";
     std::string encoded = "=";
-    for (unsigned char byte : Utf16ToUtf8(text)) {
+    for (unsigned char byte : bytes) {
         if (std::isalnum(byte)) {
             encoded += static_cast<char>(byte);
         } else {
@@ -162,6 +162,27 @@ std::string EncodeField(const char16_t* text)
         }
     }
     return encoded;
+}
+
+std::string EncodeField(const char16_t* text) { return text ? EncodeBytes(Utf16ToUtf8(text)) : "-"; }
+
+std::optional<std::string> DecodeBytes(std::string_view word)
+{
+    if (word.empty() || word[0] != '=')
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            bytes += word[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= word.size() || std::from_chars(word.data() + i + 1, word.data() + i + 3, value, 16).ptr != word.data() + i + 3)
+            return std::nullopt;
+        bytes += static_cast<char>(value);
+        i += 2;
+    }
+    return bytes;
 }
 
 struct Field {
@@ -174,21 +195,10 @@ std::optional<Field> DecodeField(std::string_view word)
 {
     if (word == "-")
         return Field{};
-    if (word.empty() || word[0] != '=')
+    std::optional<std::string> utf8 = DecodeBytes(word);
+    if (!utf8)
         return std::nullopt;
-    std::string utf8;
-    for (std::size_t i = 1; i < word.size(); ++i) {
-        if (word[i] != '%') {
-            utf8 += word[i];
-            continue;
-        }
-        unsigned value = 0;
-        if (i + 2 >= word.size() || std::from_chars(word.data() + i + 1, word.data() + i + 3, value, 16).ptr != word.data() + i + 3)
-            return std::nullopt;
-        utf8 += static_cast<char>(value);
-        i += 2;
-    }
-    return Field{false, Utf8ToUtf16(utf8)};
+    return Field{false, Utf8ToUtf16(*utf8)};
 }
 
 // The answering side: requests name local top-level windows only.
@@ -202,6 +212,20 @@ HWND LocalTopLevel(std::string_view windowWord, std::string_view tokenWord)
     std::lock_guard guard(TableLock());
     WindowRecord* record = FindRecord(hwnd);
     return record && !record->IsChild() && !record->destroying ? hwnd : nullptr;
+}
+
+// Sent like any message from another thread: the window's thread runs its procedure while this
+// listener waits, and a window destroyed meanwhile answers 0.
+std::string AnswerCopyData(const std::vector<std::string_view>& words)
+{
+    HWND hwnd = LocalTopLevel(words[1], words[2]);
+    auto tag = Number(words[3]);
+    std::optional<std::string> bytes = DecodeBytes(words[4]);
+    if (!hwnd || !tag || !bytes || bytes->size() > MaxCopyDataBytes)
+        return "no";
+    COPYDATASTRUCT data{static_cast<UINT_PTR>(*tag), static_cast<DWORD>(bytes->size()), bytes->data()};
+    LRESULT result = SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    return "ok " + std::to_string(static_cast<long long>(result));
 }
 
 std::string Answer(std::string_view line)
@@ -232,6 +256,8 @@ std::string Answer(std::string_view line)
         HWND hwnd = LocalTopLevel(words[1], words[2]);
         return hwnd && PostRequest(hwnd, Request::Foreground, 0, nullptr) ? "ok" : "no";
     }
+    if (words.size() == 5 && words[0] == "copydata")
+        return AnswerCopyData(words);
     return "no";
 }
 
@@ -426,6 +452,26 @@ BOOL Show(HWND hwnd, int command)
         return FALSE;
     }
     return *answer == "ok 1" ? TRUE : FALSE;
+}
+
+LRESULT CopyData(HWND hwnd, const COPYDATASTRUCT& data)
+{
+    if (data.cbData > MaxCopyDataBytes || (data.cbData > 0 && !data.lpData)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string_view bytes(static_cast<const char*>(data.lpData), data.lpData ? data.cbData : 0);
+    std::string answer = AskAbout(hwnd, "copydata", std::to_string(data.dwData) + " " + EncodeBytes(bytes)).value_or("");
+    auto words = Words(answer);
+    long long result = 0;
+    bool answered = words.size() == 2 && words[0] == "ok" &&
+                    std::from_chars(words[1].data(), words[1].data() + words[1].size(), result).ptr ==
+                        words[1].data() + words[1].size();
+    if (!answered) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return static_cast<LRESULT>(result);
 }
 
 BOOL Foreground(HWND hwnd)

@@ -9,12 +9,15 @@
 //   alive <window> <token>          ->  yes | no
 //   show <window> <token> <command> ->  ok <was visible: 0|1> | no
 //   foreground <window> <token>     ->  ok | no
+//   copydata <window> <token> <data> <bytes>  ->  ok <result> | no
 //
-// Fields of find are "-" for any, or "=" and the %-escaped UTF-8 text. <window> is the decimal
+// Fields of find are "-" for any, or "=" and the %-escaped UTF-8 text; <bytes> of copydata is "="
+// and the %-escaped bytes, <data> and <result> decimal numbers. <window> is the decimal
 // handle inside the answering process; <token> is chosen at random when that process starts
 // listening, so a handle never reaches a later process that happens to get the same process id.
 // A listener thread answers; show and foreground are queued to the window's own thread, which
-// carries them out when it next reads its queue. A socket nobody listens on belongs to a process
+// carries them out when it next reads its queue; copydata is sent to the window as WM_COPYDATA and
+// answered with what its procedure returned. A socket nobody listens on belongs to a process
 // that died; it is removed.
 
 #include "platform/user/WindowTypes.h"
@@ -32,6 +35,11 @@ BOOL IsAlive(HWND hwnd);
 // Returns whether the window was visible before.
 BOOL Show(HWND hwnd, int command);
 BOOL Foreground(HWND hwnd);
+// WM_COPYDATA to another process's window; what its procedure returned, 0 when it could not be
+// reached (ERROR_INVALID_WINDOW_HANDLE) or the data is larger than MaxCopyDataBytes
+// (ERROR_INVALID_PARAMETER).
+LRESULT CopyData(HWND hwnd, const COPYDATASTRUCT& data);
+constexpr DWORD MaxCopyDataBytes = 16384;
 
 // The directory of the sockets, made on first use; empty when it can't be used safely.
 const std::string& Directory();

@@ -45,6 +45,9 @@ public:
     virtual void PrepareFrame() {}
     // Shows a composed screen. The message loop calls it at most once per frame.
     virtual void Present(const gdi::Surface& screen) = 0;
+    // Another thread or process asked for a window of this one to be in front (a second start of
+    // the program): a backend with a desktop window raises it.
+    virtual void BringToFront() {}
 
     // The desktop's clipboard, for a backend that shares one with the person's other programs
     // (text only). Text comes and goes with CR LF line ends; the backend converts to the desktop's.

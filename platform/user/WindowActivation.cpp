@@ -3,6 +3,7 @@
 #include "platform/user/WindowActivation.h"
 
 #include "platform/user/RemoteWindows.h"
+#include "platform/user/Screen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowGeometry.h"
 #include "platform/user/WindowPaint.h"
@@ -88,6 +89,8 @@ void CarryOut(const PostedMessage& request)
         break;
     case Request::Foreground:
         SetForegroundWindow(request.msg.hwnd);
+        if (screen::Backend* backend = CurrentQueue().Backend())
+            backend->BringToFront();
         break;
     case Request::None:
         break;

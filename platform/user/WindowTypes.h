@@ -60,6 +60,13 @@ struct CREATESTRUCT {
     DWORD dwExStyle;
 };
 
+// WM_COPYDATA's lParam: bytes handed to another window, valid only while the message is handled.
+struct COPYDATASTRUCT {
+    UINT_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};
+
 struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;

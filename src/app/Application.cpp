@@ -1,6 +1,5 @@
 #include "src/app/Application.h"
 
-#include "src/core/ProductInfo.h"
 #include "src/dcc/DCCWindowClasses.h"
 #include "src/resources/Resources.h"
 #include "src/ui/ChannelWindow.h"
@@ -53,7 +52,14 @@ win::HRESULT Application::InitWindows()
         return result;
     if (win::HRESULT result = mainWindow.Create(); win::FAILED(result))
         return result;
-    return notifyWindow.Create();
+    if (win::HRESULT result = notifyWindow.Create(); win::FAILED(result))
+        return result;
+    if (instanceTitle.empty())
+        return win::S_OK;
+    if (win::HRESULT result = Window::RegisterClass(InstanceWindowClassName); win::FAILED(result))
+        return result;
+    instanceWindow.SetMainWindow(&mainWindow);
+    return instanceWindow.Create(instanceTitle);
 }
 
 void Application::Start()
@@ -111,6 +117,11 @@ void Application::UnInit()
 
 void Application::UnInitWindows()
 {
+    // First: a later start must not hand its link to a window that is going away.
+    if (win::IsWindow(instanceWindow.GetHwnd()))
+        win::DestroyWindow(instanceWindow.GetHwnd());
+    if (!instanceTitle.empty())
+        Window::UnRegisterClass(InstanceWindowClassName);
     dccHandler.EndAllSessions();
     session.RemoveSink(&dccHandler);
     if (win::IsWindow(mainWindow.GetHwnd()))
@@ -126,17 +137,6 @@ void Application::UnInitWindows()
     UnregisterDCCWindowClasses();
     for (const char16_t* name : {ViewClassName, StatusWindowClassName, ChannelWindowClassName, QueryWindowClassName})
         Window::UnRegisterClass(name);
-}
-
-bool BringRunningInstanceToFront()
-{
-    TRACE(u"BringRunningInstanceToFront()");
-    win::HWND running = win::FindWindow(MainWindowClassName, std::u16string(ProductName).c_str());
-    if (!running || !win::IsWindow(running))
-        return false;
-    win::ShowWindow(running, win::SW_SHOWNORMAL);
-    win::SetForegroundWindow(running);
-    return true;
 }
 
 } // namespace quillon

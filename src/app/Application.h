@@ -1,8 +1,8 @@
 #pragma once
 // The application: owns the client's long-lived objects, wires them to one another, runs the
-// user-interface thread's message loop and takes everything down again. The entry point's
-// single-instance check lives beside it.
+// user-interface thread's message loop and takes everything down again.
 
+#include "src/app/InstanceWindow.h"
 #include "src/dcc/DCCManager.h"
 #include "src/ident/IdentServer.h"
 #include "src/irc/Reader.h"
@@ -32,6 +32,9 @@ public:
     win::HRESULT InitWindows();
     // A server named on the command line, connected to at Start; before Init.
     void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
+    // Makes this the running instance for a settings folder (InstanceTitle): InitWindows creates
+    // the window through which later starts hand over. Before Init.
+    void SetInstanceTitle(std::u16string title) { instanceTitle = std::move(title); }
     // Start, then the loop; its exit code.
     int Run();
     // Wires the objects to one another, brings the main window to the front and connects to the
@@ -60,15 +63,13 @@ private:
     Reader reader;
     IdentServer identServer;
     std::optional<StartConnection> startConnection;
+    std::u16string instanceTitle;
+    InstanceWindow instanceWindow;
     // Last, so that it goes first: its sessions and windows lean on everything above.
     DCCManager dccHandler;
 };
 
 // The program's window classes, in the order they are registered.
 extern const char16_t* const ApplicationWindowClasses[6];
-
-// Looks for the main window of a running instance (of this process or another); when there is one,
-// shows it, brings it to the foreground and returns true.
-bool BringRunningInstanceToFront();
 
 } // namespace quillon

@@ -22,6 +22,7 @@
 #include "platform/user/menu/MenuResource.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon {
 
@@ -165,6 +166,9 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
         return 0;
     case WM_SWITCH_TAB:
         OnSwitchTab(wParam);
+        return 0;
+    case WM_OPEN_HANDED_OVER:
+        OnOpenHandedOver();
         return 0;
     case win::WM_CLOSE:
         OnClose();
@@ -407,6 +411,7 @@ void MainWindow::OnConnectStateChange(const NetworkEvent& event)
     if (connected == fConnected)
         return;
     fConnected = connected;
+    welcomed = false;
     DispatchToChannels(const_cast<NetworkEvent&>(event));
     if (!connected) {
         if (identServer)
@@ -429,16 +434,20 @@ void MainWindow::OnRplWelcome(const NetworkEvent& event)
 {
     if (!session)
         return;
+    welcomed = true;
     session->Userhost(event.Param(0));
     for (std::size_t i = 0; i < g_options.favourites.Count(); ++i) {
         const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
         if (favourite && favourite->AutoJoinOnConnect)
             session->Join(favourite->Name, favourite->Key);
     }
+    std::vector<StartJoin> joins = std::exchange(joinsOnWelcome, {});
+    std::vector<std::u16string> queries = std::exchange(queriesOnWelcome, {});
     if (startConnection) {
-        for (const std::u16string& channel : startConnection->channels)
-            session->Join(channel, {});
+        joins.insert(joins.begin(), startConnection->channels.begin(), startConnection->channels.end());
+        queries.insert(queries.begin(), startConnection->queries.begin(), startConnection->queries.end());
     }
+    JoinAndOpen(joins, queries);
 }
 
 void MainWindow::OnRplUserHost(const NetworkEvent& event)

@@ -45,16 +45,34 @@ struct ServerAddressText {
 };
 ServerAddressText ParseServerText(std::u16string_view text);
 
-// A server named on the command line: used instead of the settings' current host for this run
-// (until /server names another), without changing the stored settings.
+// A channel to join once the server has welcomed us.
+struct StartJoin {
+    std::u16string channel;
+    // Empty: the favourite's key, if the channel is a favourite with one.
+    std::u16string key;
+    // The channel wants a key: without one given or stored the person is asked for it.
+    bool needKey = false;
+
+    bool operator==(const StartJoin&) const = default;
+};
+
+// A server named on the command line or in an irc:// link: used instead of the settings' current
+// host for this run (until /server names another), without changing the stored settings.
 struct StartConnection {
     std::u16string host;
     std::uint16_t port = 6667;
     // Empty: the NickName setting.
     std::u16string nick;
     // Joined on the welcome, after the favourites.
-    std::vector<std::u16string> channels;
+    std::vector<StartJoin> channels;
+    // Query windows opened on the welcome.
+    std::vector<std::u16string> queries;
+
+    bool operator==(const StartConnection&) const = default;
 };
+
+// Posted to the main window when a connection handed over by another start waits to be opened.
+constexpr win::UINT WM_OPEN_HANDED_OVER = win::WM_USER + 2;
 
 class MainWindow : public Window, public MainWindowServices, public EventSink {
 public:
@@ -103,6 +121,12 @@ public:
 
     // The server to use instead of the settings' current host.
     void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
+    // A connection asked for by another start of the program (an irc:// link opened while this one
+    // runs). Opened from the queue, so the caller is answered at once; a message box may ask first.
+    void OpenLater(StartConnection start);
+    // Joins and opens on the server we are on or connecting to; anywhere else it asks before it
+    // leaves a connection, then connects.
+    void OpenConnection(const StartConnection& start);
     void Connect();
     void Disconnect();
     bool IsConnected() const { return fConnected; }
@@ -167,9 +191,17 @@ private:
     // The slash commands; `arguments` is everything after the command word.
     void RunServerCommand(std::u16string_view arguments);
 
+    // The server the transport is open to (or would connect to), by host and port.
+    bool IsCurrentServer(std::u16string_view host, std::uint16_t port) const;
+    void JoinAndOpen(const std::vector<StartJoin>& channels, const std::vector<std::u16string>& queries);
+    void JoinStarted(const StartJoin& join);
+    void OnOpenHandedOver();
+
     InputBar inputBar;
     TabStrip tabStrip;
     bool fConnected = false;
+    // The server has welcomed us on this connection: JOINs are taken from now on.
+    bool welcomed = false;
     std::vector<TabOwner*> windows;
     WindowIndex windowIndex;
     QueryOpenLimit queryLimit;
@@ -184,6 +216,11 @@ private:
     win::HWND menuBar = nullptr;
     std::u16string currentTarget;
     std::optional<StartConnection> startConnection;
+    // Handed over by other starts, waiting for WM_OPEN_HANDED_OVER.
+    std::vector<StartConnection> handedOver;
+    // Asked for while the connection was still being made: joined and opened on the welcome, once.
+    std::vector<StartJoin> joinsOnWelcome;
+    std::vector<std::u16string> queriesOnWelcome;
 };
 
 } // namespace quillon

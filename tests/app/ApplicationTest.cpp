@@ -2,11 +2,15 @@
 
 #include "tests/platform/user/PeerProcess.h"
 
+#include "platform/base/Utf16.h"
 #include "platform/user/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quillon {
 namespace {
@@ -73,22 +77,41 @@ TEST(Application, FirstGetMessageFailingGivesUnexpected)
     EXPECT_EQ(RunLoopAfter([] { ShutdownMessageQueue(); }), E_UNEXPECTED);
 }
 
-TEST(Application, BringsTheRunningInstanceToFront)
+TEST(Instance, OneTitlePerSettingsFolder)
 {
-    EXPECT_FALSE(BringRunningInstanceToFront()) << "nothing is running";
+    const std::string base = std::filesystem::temp_directory_path() / ("quillon-instance-" + std::to_string(getpid()));
+    std::filesystem::create_directories(base + "/home/Settings");
+    std::filesystem::create_directories(base + "/home/settings");
+    std::filesystem::create_symlink(base + "/home", base + "/link");
+    const std::u16string title = InstanceTitle(base + "/home/Settings");
+    EXPECT_EQ(InstanceTitle(base + "/home/Settings/"), title);
+    EXPECT_EQ(InstanceTitle(base + "/home/other/../Settings"), title);
+    EXPECT_EQ(InstanceTitle(base + "/link/Settings"), title) << "the folder behind a symbolic link";
+    EXPECT_NE(InstanceTitle(base + "/home/settings"), title) << "folders differ in case; titles are matched without";
+    EXPECT_NE(InstanceTitle(base + "/home"), title);
+    EXPECT_EQ(InstanceTitle(base + "/not/made/yet"), InstanceTitle(base + "/not/made/yet/"));
+    std::filesystem::remove_all(base);
+}
+
+TEST(Instance, ArgumentsAreHandedToTheWindowOfTheSameSettings)
+{
+    const std::u16string title = InstanceTitle("/tmp/quillon-handover-test");
+    EXPECT_EQ(HandOverToRunningInstance(title, {"irc://h/c"}), HandOver::NoneRunning) << "nothing is running";
 
     user_test::PeerProcess other;
-    ASSERT_TRUE(other.Start("QuillonWindow", "Quillon"));
-    EXPECT_TRUE(BringRunningInstanceToFront());
-    EXPECT_EQ(other.ReadLine(), "show 1");
-    EXPECT_EQ(other.ReadLine(), "activate 1");
-    other.Tell("status");
-    EXPECT_EQ(other.ReadLine(), "status visible=1 foreground=1");
+    ASSERT_TRUE(other.Start("QuillonInstanceWnd", win::Utf16ToUtf8(InstanceTitle("/tmp/another-folder"))));
+    EXPECT_EQ(HandOverToRunningInstance(title, {"irc://h/c"}), HandOver::NoneRunning)
+        << "another settings folder's instance is left alone";
     EXPECT_EQ(other.Stop(), 0);
 
-    user_test::PeerProcess namedOtherwise;
-    ASSERT_TRUE(namedOtherwise.Start("QuillonWindow", "Quillon - irc.example.org"));
-    EXPECT_FALSE(BringRunningInstanceToFront()) << "class and title both have to match";
+    user_test::PeerProcess same;
+    ASSERT_TRUE(same.Start("QuillonInstanceWnd", win::Utf16ToUtf8(title)));
+    // The peer is no Quillon: it answers with a count, which is no hand-over answer.
+    EXPECT_EQ(HandOverToRunningInstance(title, {"--nick", "b\xC3\xB6" "b", "irc://h/c"}), HandOver::NoAnswer);
+    EXPECT_EQ(same.ReadLine(), "copydata " + std::to_string(HandOverTag) + " --nick|b\xC3\xB6" "b|irc://h/c|");
+    EXPECT_EQ(HandOverToRunningInstance(title, {}), HandOver::NoAnswer);
+    EXPECT_EQ(same.ReadLine(), "copydata " + std::to_string(HandOverTag) + " ");
+    EXPECT_EQ(same.Stop(), 0);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
-// The quillon program as a person starts it: its arguments, and a second start while the first
-// runs (both on the headless backend, with a settings home and runtime directory of the test's own).
+// The quillon program as a person starts it: its arguments, a second start while the first runs
+// with the same settings or with others, and an irc:// link handed to the running one (all on the
+// headless backend, with settings homes and a runtime directory of the test's own).
+
+#include "tests/support/IrcServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,9 +32,11 @@ struct Finished {
     std::string errors;
 };
 
-// Starts the program with `arguments`; its standard output goes to `outputFile`, its standard
-// error to `errorFile` when one is given.
-pid_t Start(const std::vector<std::string>& arguments, const std::string& outputFile, const std::string& errorFile = {})
+// Starts the program with `arguments` and the settings in `home` (the test's own when empty); its
+// standard output goes to `outputFile`, its standard error to `errorFile` (or to the output when
+// none is given).
+pid_t Start(const std::vector<std::string>& arguments, const std::string& outputFile,
+            const std::string& errorFile = {}, const std::string& home = {})
 {
     std::vector<char*> argv;
     std::string program = QUILLON_PROGRAM;
@@ -39,16 +45,28 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& output
     for (std::string& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = {"QUILLON_BACKEND=headless"};
+    if (!home.empty())
+        variables.push_back("QUILLON_HOME=" + home);
+    for (char** variable = environ; *variable; ++variable) {
+        std::string_view text = *variable;
+        if (!text.starts_with("QUILLON_BACKEND=") && !(home.size() && text.starts_with("QUILLON_HOME=")))
+            variables.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    setenv("QUILLON_BACKEND", "headless", 1);
-    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    unsetenv("QUILLON_BACKEND");
+    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
 }
@@ -74,12 +92,12 @@ std::string Read(const std::string& file)
     return text;
 }
 
-Finished RunToEnd(const std::vector<std::string>& arguments)
+Finished RunToEnd(const std::vector<std::string>& arguments, const std::string& home = {})
 {
     const std::string output = std::filesystem::temp_directory_path() / ("quillon-program-" + std::to_string(getpid()));
     const std::string errors = output + ".err";
     Finished run;
-    pid_t pid = Start(arguments, output, errors);
+    pid_t pid = Start(arguments, output, errors, home);
     if (pid < 0)
         return run;
     run.exitCode = Wait(pid);
@@ -134,23 +152,89 @@ TEST(Program, RefusesAServerNameTheSettingsCouldNotKeep)
     }
 }
 
-TEST(Program, ASecondStartOnlyBringsTheFirstToTheFront)
+// A first start that runs until it is ended, in a settings folder of its own.
+class FirstStart {
+public:
+    explicit FirstStart(const std::string& name, std::vector<std::string> arguments = {})
+        : home_(std::string(std::getenv("QUILLON_HOME")) + "-" + name), output_(home_ + ".out")
+    {
+        arguments.insert(arguments.end(), {"--quit-after", "60000"});
+        pid_ = Start(arguments, output_, {}, home_);
+    }
+    ~FirstStart()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            Wait(pid_);
+        }
+        std::filesystem::remove(output_);
+    }
+    bool Started() const { return pid_ > 0; }
+    const std::string& Home() const { return home_; }
+    // Until it is up, a second start runs on its own: such starts are told to end at once, until
+    // one finds the first running.
+    Finished SecondStart(const std::vector<std::string>& arguments, int expectedExitCode) const
+    {
+        Finished second;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            std::vector<std::string> withQuit = arguments;
+            withQuit.insert(withQuit.end(), {"--quit-after", "1"});
+            second = RunToEnd(withQuit, home_);
+        } while (second.exitCode != expectedExitCode && std::chrono::steady_clock::now() < deadline);
+        return second;
+    }
+
+private:
+    std::string home_;
+    std::string output_;
+    pid_t pid_ = -1;
+};
+
+TEST(Program, ASecondStartWithTheSameSettingsOnlyBringsTheFirstToTheFront)
 {
-    const std::string home = std::getenv("QUILLON_HOME");
-    const std::string firstOutput = home + "-first.out";
-    pid_t first = Start({"--quit-after", "20000"}, firstOutput);
-    ASSERT_GT(first, 0);
-    // The first one is up when a second start finds it; until then a second start runs on its own
-    // and is told to end at once.
-    Finished second;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-        second = RunToEnd({"--quit-after", "1"});
-    } while (second.exitCode != 1 && std::chrono::steady_clock::now() < deadline);
+    FirstStart first("first");
+    ASSERT_TRUE(first.Started());
+    Finished second = first.SecondStart({}, 1);
     EXPECT_EQ(second.exitCode, 1) << "the second start found the first one running";
-    kill(first, SIGTERM);
-    Wait(first);
-    std::filesystem::remove(firstOutput);
+    EXPECT_NE(second.errors.find("already running with the settings in " + first.Home()), std::string::npos)
+        << second.errors;
+
+    // Another folder has a Quillon of its own; a folder that is the same by another spelling has not.
+    Finished elsewhere = RunToEnd({"--quit-after", "1"}, first.Home() + "-elsewhere");
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.errors;
+    EXPECT_EQ(elsewhere.errors.find("already running"), std::string::npos) << elsewhere.errors;
+    std::filesystem::remove_all(first.Home() + "-elsewhere");
+    EXPECT_EQ(RunToEnd({"--quit-after", "1"}, first.Home() + "/").exitCode, 1);
+}
+
+TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
+{
+    testing::IrcServer server;
+    ASSERT_EQ(server.Error(), "");
+    testing::LineClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()));
+    ASSERT_TRUE(watcher.Register("watcher"));
+    ASSERT_TRUE(watcher.SendLine("JOIN #first,#handed"));
+    ASSERT_TRUE(watcher.WaitFor("366 watcher #handed"));
+    const std::string address = "irc://127.0.0.1:" + std::to_string(server.Port());
+
+    // A link at start connects and joins; "#" is added to a name without a prefix.
+    FirstStart first("link", {"--nick", "linked", address + "/first"});
+    ASSERT_TRUE(first.Started());
+    EXPECT_TRUE(watcher.WaitFor(":linked!", nullptr, std::chrono::seconds(20))) << "it joined #first";
+
+    Finished refused = RunToEnd({address + "/handed,bogus"}, first.Home());
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("\"bogus\" is not supported"), std::string::npos) << refused.errors;
+
+    Finished handed = RunToEnd({address + "/%23handed"}, first.Home());
+    EXPECT_EQ(handed.exitCode, 0) << handed.errors;
+    EXPECT_NE(handed.errors.find("already running"), std::string::npos) << handed.errors;
+    std::string join;
+    EXPECT_TRUE(watcher.WaitFor("JOIN", &join));
+    EXPECT_NE(join.find(":linked!"), std::string::npos) << join;
+    EXPECT_NE(join.find("#handed"), std::string::npos) << join << ": the running one joined, on the same connection";
 }
 
 } // namespace

@@ -330,6 +330,28 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     SaveArtifact("client_status_welcome.png");
 }
 
+TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
+{
+    LoopbackPeer peer;
+    g_options.SetServer(u"127.0.0.1", peer.Port(), u"");
+    g_options.NickName = u"me";
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(Accepted(peer));
+    Main().OpenLater(StartConnection{u"127.0.0.1", peer.Port(), {}, {{u"#early", {}, false}}, {u"alice"}});
+    headless::PumpUntilIdle();
+    EXPECT_EQ(Main().FindWindowByName(u"alice"), nullptr) << "nothing before the welcome";
+
+    peer.Send(":srv 001 me :Welcome\r\n");
+    std::string sent;
+    PumpUntil([&] {
+        sent += peer.Receive(4096, std::chrono::milliseconds(10));
+        return sent.find("JOIN :#early\r\n") != std::string::npos;
+    });
+    EXPECT_NE(sent.find("JOIN :#early\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 4) << sent << ": the one connection, not a new one";
+    EXPECT_NE(Main().FindWindowByName(u"alice"), nullptr);
+}
+
 TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
 {
     test::TempDirectory folder;
@@ -553,6 +575,66 @@ TEST_F(RawServerClientTest, ServerCommandRefusesANameTheSettingsCouldNotKeep)
     ServerSays(":srv NOTICE me :still here");
     EXPECT_EQ(pending.find("QUIT"), std::string::npos) << pending;
     EXPECT_TRUE(Main().IsConnected());
+}
+
+TEST_F(RawServerClientTest, AHandedOverLinkToThisServerJoinsWithTheKeysItHasOrAsks)
+{
+    g_options.favourites.AddFavourite(u"#fav", u"favkey", false);
+    StartConnection start{u"127.0.0.1", peer.Port(), {},
+                          {{u"#plain", {}, false}, {u"#fav", {}, true}, {u"#given", u"k", false}, {u"#ask", {}, true}},
+                          {u"alice"}};
+    Main().OpenLater(start);
+    headless::PumpUntilIdle();
+    EXPECT_EQ(Lines(3), (std::vector<std::string>{"JOIN :#plain", "JOIN #fav :favkey", "JOIN #given :k"}))
+        << "the same connection: no new one, the favourite's key where the link wants one";
+    EXPECT_NE(Main().FindWindowByName(u"alice"), nullptr) << "isnick opens a query";
+
+    // A channel that needs a key nobody has: the person is asked, with the command ready to finish.
+    EXPECT_EQ(Main().GetInput(), u"/join #ask ");
+    EXPECT_NE(LastLine(*dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow())).find(u"#ask needs a key"),
+              std::u16string::npos);
+    headless::TypeText(u"sesame");
+    headless::PressKey(VK_RETURN);
+    headless::PumpUntilIdle();
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"join #ask sesame"}) << "the typed command, as typed";
+}
+
+TEST_F(RawServerClientTest, AHandedOverLinkToAnotherServerAsksBeforeLeavingThisOne)
+{
+    LoopbackPeer other;
+    StartConnection start{u"127.0.0.1", other.Port(), u"linked", {{u"#there", {}, false}}, {}};
+    int asked = 0;
+    int answer = IDNO;
+    SetModalDialogHookForTesting([&](HWND box) {
+        ++asked;
+        PostMessage(box, WM_COMMAND, answer, 0);
+    });
+    Main().OpenLater(start);
+    headless::PumpUntilIdle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Main().IsConnected()) << "No keeps the connection";
+    EXPECT_TRUE(app->GetTransport().IsOpen());
+
+    answer = IDYES;
+    Main().OpenLater(start);
+    headless::PumpUntilIdle();
+    SetModalDialogHookForTesting(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"QUIT :" + std::string("Quillon (https://quillon.example.org/)")});
+    ASSERT_TRUE(Accepted(other));
+    std::string registration;
+    PumpUntil([&] {
+        registration += other.Receive(4096, std::chrono::milliseconds(10));
+        return registration.find("NICK linked\r\n") != std::string::npos;
+    });
+    EXPECT_NE(registration.find("NICK linked\r\n"), std::string::npos) << registration;
+    other.Send(":srv 001 linked :Welcome\r\n");
+    PumpUntil([&] {
+        registration += other.Receive(4096, std::chrono::milliseconds(10));
+        return registration.find("JOIN :#there") != std::string::npos;
+    });
+    EXPECT_NE(registration.find("JOIN :#there"), std::string::npos) << registration;
+    EXPECT_EQ(g_options.CurrentHost()->Port, peer.Port()) << "the link leaves the saved server as it was";
 }
 
 TEST_F(RawServerClientTest, ScreenshotsOfTheMainScreens)

@@ -209,6 +209,14 @@ void SdlBackend::Handle(const SDL_Event& event)
     }
 }
 
+void SdlBackend::BringToFront()
+{
+    // A minimised window is restored first: raising alone leaves it in the task bar.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 void SdlBackend::Present(const gdi::Surface& screen)
 {
     if (renderer_)

@@ -33,6 +33,7 @@ public:
     void WaitForInput(DWORD milliseconds) override;
     void Wake() override;
     void Present(const gdi::Surface& screen) override;
+    void BringToFront() override;
     // The desktop's clipboard is Quillon's.
     bool SharesClipboard() const override { return true; }
     void SetClipboardText(std::u16string_view text) override;

@@ -3,6 +3,8 @@
 #include "tests/platform/user/PeerProcess.h"
 #include "tests/support/PrivateRuntimeDirectory.h"
 
+#include "platform/base/LastError.h"
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/Window.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,41 @@ TEST(RemoteWindow, FoundShownAndRaisedInTheOtherProcess)
     EXPECT_FALSE(ShowWindow(remote, SW_SHOW));
     EXPECT_FALSE(SetForegroundWindow(remote));
     EXPECT_EQ(FindWindow(u"QuillonPeer", nullptr), nullptr);
+}
+
+TEST(RemoteWindow, CopyDataReachesTheOtherProcessAndItsAnswerComesBack)
+{
+    OwnWindow own;
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start("QuillonPeer", "Peer Window"));
+    HWND remote = FindWindow(u"QuillonPeer", nullptr);
+    ASSERT_NE(remote, nullptr);
+
+    // Every byte value, spaces, NUL and what the request line itself uses among them.
+    std::string bytes = "irc://h/%23a b=c\n";
+    bytes.push_back('\0');
+    bytes += "caf\xC3\xA9";
+    COPYDATASTRUCT data{7, static_cast<DWORD>(bytes.size()), bytes.data()};
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), static_cast<LRESULT>(bytes.size() + 7));
+    EXPECT_EQ(peer.ReadLine(), "copydata 7 irc://h/%23a b=c~|caf\xC3\xA9");
+
+    COPYDATASTRUCT empty{1, 0, nullptr};
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 1);
+    EXPECT_EQ(peer.ReadLine(), "copydata 1 ");
+
+    std::string tooLarge(user::remote::MaxCopyDataBytes + 1, 'x');
+    COPYDATASTRUCT large{1, static_cast<DWORD>(tooLarge.size()), tooLarge.data()};
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&large)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    std::string largest(user::remote::MaxCopyDataBytes, '%');
+    COPYDATASTRUCT full{0, static_cast<DWORD>(largest.size()), largest.data()};
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&full)), static_cast<LRESULT>(largest.size()))
+        << "the largest data fits in one request, every byte escaped";
+    EXPECT_EQ(peer.ReadLine(), "copydata 0 " + largest);
+
+    EXPECT_EQ(peer.Stop(), 0);
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << "gone with its process";
 }
 
 TEST(RemoteWindow, SocketsOfDeadProcessesAreIgnoredAndRemoved)

@@ -1,6 +1,6 @@
 // A second process for the cross-process tests: one hidden top-level window of the class and title
 // given on the command line. It prints "ready" once the window exists, one line for each message
-// that shows what other processes did to it, and "status ..." when asked on standard input.
+// that shows what other processes did to it (the bytes of WM_COPYDATA with NUL shown as "|" and LF as "~"), and "status ..." when asked on standard input.
 // Closing its standard input closes the window and ends it.
 
 #include "platform/base/Utf16.h"
@@ -34,6 +34,16 @@ LRESULT PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE:
         Say("activate " + std::to_string(LOWORD(wParam)));
         break;
+    case WM_COPYDATA: {
+        // Answers with the byte count plus the tag, so the sender can tell the answer is this one.
+        const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::string bytes(static_cast<const char*>(data.lpData), data.cbData);
+        std::string shown;
+        for (char c : bytes)
+            shown += c == '\0' ? '|' : (c == '\n' ? '~' : c);
+        Say("copydata " + std::to_string(data.dwData) + " " + shown);
+        return static_cast<LRESULT>(data.cbData + data.dwData);
+    }
     case WM_REPORT_STATUS:
         Say("status visible=" + std::to_string(IsWindowVisible(hwnd)) +
             " foreground=" + std::to_string(GetForegroundWindow() == hwnd ? 1 : 0));

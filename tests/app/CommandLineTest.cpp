@@ -1,0 +1,91 @@
+#include "src/app/CommandLine.h"
+
+#include "platform/base/Utf16.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon {
+
+void PrintTo(const StartConnection& start, std::ostream* out)
+{
+    *out << win::Utf16ToUtf8(start.host) << ":" << start.port << " nick \"" << win::Utf16ToUtf8(start.nick) << "\"";
+    for (const StartJoin& join : start.channels)
+        *out << " join " << win::Utf16ToUtf8(join.channel) << (join.needKey ? " (needs a key)" : "")
+             << (join.key.empty() ? "" : " key " + win::Utf16ToUtf8(join.key));
+    for (const std::u16string& nick : start.queries)
+        *out << " query " << win::Utf16ToUtf8(nick);
+}
+
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, WhatAStartIsAskedToDo)
+{
+    struct Row {
+        const char* description;
+        std::vector<std::string> arguments;
+        std::optional<StartConnection> start;
+        int quitAfter = 0;
+    };
+    const Row rows[] = {
+        {"nothing: the settings' server", {}, std::nullopt},
+        {"a server with its port, a nick and channels",
+         {"--server", "irc.example.org:7000", "--nick", "bob", "--join", "#a", "--join", "#b"},
+         StartConnection{u"irc.example.org", 7000, u"bob", {{u"#a", {}, false}, {u"#b", {}, false}}, {}}},
+        {"a link to a channel needing a key, with a nick and another channel",
+         {"--nick", "bob", "irc://127.0.0.1:16667/secret,needkey", "--join", "#more"},
+         StartConnection{u"127.0.0.1", 16667, u"bob", {{u"#secret", {}, true}, {u"#more", {}, false}}, {}}},
+        {"a link with its key", {"irc://host/%23c?k"}, StartConnection{u"host", 6667, {}, {{u"#c", u"k", false}}, {}}},
+        {"a link to a nickname", {"irc://host/alice,isnick"}, StartConnection{u"host", 6667, {}, {}, {u"alice"}}},
+        {"a link to a server only", {"irc://host"}, StartConnection{u"host", 6667, {}, {}, {}}},
+        {"a time to close", {"--quit-after", "250"}, std::nullopt, 250},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.description);
+        CommandLine line = ParseCommandLine(row.arguments);
+        EXPECT_EQ(line.action, Action::Run) << line.error;
+        EXPECT_EQ(line.start, row.start);
+        EXPECT_EQ(line.quitAfter, row.quitAfter);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionWinOverTheRest)
+{
+    EXPECT_EQ(ParseCommandLine({"--server", "h", "--help"}).action, Action::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"-h"}).action, Action::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"--version", "--frobnicate"}).action, Action::ShowVersion);
+}
+
+TEST(CommandLine, RefusedArgumentsSayWhy)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* errorHas;
+        bool showUsage = false;
+    };
+    const Row rows[] = {
+        {{"--frobnicate"}, "unknown argument", true},
+        {{"--server"}, "missing value", true},
+        {{"--server", "host:x"}, "--server wants HOST"},
+        {{"--join", "#c"}, "need --server or an irc:// link"},
+        {{"--nick", "bob"}, "need --server or an irc:// link"},
+        {{"--quit-after", "soon"}, "milliseconds"},
+        {{"--quit-after", "-5"}, "milliseconds"},
+        {{"irc://host/a", "irc://host/b"}, "one irc:// link at a time"},
+        {{"--server", "a", "irc://b/c"}, "either an irc:// link or --server"},
+        {{"ircs://host/c"}, "TLS"},
+        {{"irc://host/c,wat"}, "cannot open irc://host/c,wat: the flag \"wat\""},
+        {{"IRC:oops"}, "starts with irc://"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.front());
+        CommandLine line = ParseCommandLine(row.arguments);
+        EXPECT_EQ(line.action, Action::Refuse);
+        EXPECT_NE(line.error.find(row.errorHas), std::string::npos) << line.error;
+        EXPECT_EQ(line.showUsage, row.showUsage);
+    }
+}
+
+} // namespace
+} // namespace quillon
