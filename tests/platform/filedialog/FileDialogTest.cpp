@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,15 +70,24 @@ std::vector<std::u16string> ListTexts(HWND dialog)
     return texts;
 }
 
-void TapListItem(HWND dialog, const std::u16string& shown)
+// The middle of a listed item on the screen; (-1, -1) when it is not listed.
+POINT ListItemPoint(HWND dialog, const std::u16string& shown)
 {
     HWND list = GetDlgItem(dialog, lst1);
     LRESULT index = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(shown.c_str()));
-    ASSERT_GE(index, 0) << Utf16ToUtf8(shown) << " is listed";
+    if (index < 0)
+        return POINT{-1, -1};
     RECT item{};
     SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     ClientToScreen(list, &p);
+    return p;
+}
+
+void TapListItem(HWND dialog, const std::u16string& shown)
+{
+    POINT p = ListItemPoint(dialog, shown);
+    ASSERT_GE(p.x, 0) << Utf16ToUtf8(shown) << " is listed";
     headless::Tap(p.x, p.y);
 }
 
@@ -262,6 +272,36 @@ TEST_F(FileDialogTest, ATappedFolderOpensAndUpGoesBack)
     EXPECT_EQ(std::u16string(file.data()), root + u"/docs/inner.txt");
     EXPECT_EQ(std::filesystem::current_path(), files.Root() + "/docs");
     std::filesystem::current_path(before);
+}
+
+// The second tap of a double tap on a folder lands on the folder's own list, freshly shown: it
+// must neither choose nor select the file that now sits under the stylus.
+TEST_F(FileDialogTest, ADoubleTapOnAFolderOnlyOpensIt)
+{
+    files.Make({"Music/one.txt", "Music/two.txt"});
+    ofn.Flags |= OFN_FILEMUSTEXIST;
+    steps = {[&](HWND dialog) {
+        TapListItem(dialog, u"a.txt");
+        ASSERT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"a.txt");
+        // [Music] is the second row, as two.txt will be in the folder's own list.
+        POINT music = ListItemPoint(dialog, u"[Music]");
+        headless::Tap(music.x, music.y);
+        ASSERT_EQ(ListItemPoint(dialog, u"two.txt").y, music.y);
+        headless::Tap(music.x, music.y);
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "nothing was chosen";
+        EXPECT_EQ(ListTexts(dialog), (std::vector<std::u16string>{u"one.txt", u"two.txt"}));
+        EXPECT_EQ(SendDlgItemMessage(dialog, lst1, LB_GETCURSEL, 0, 0), LB_ERR) << "nothing selected";
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"") << "the name taken from the other folder is gone";
+
+        // Later taps choose as ever: a tap names the file, OK sends it.
+        headless::AdvanceTime(std::chrono::seconds(1));
+        TapListItem(dialog, u"one.txt");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"one.txt");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        TapControl(dialog, IDOK);
+    }};
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_EQ(std::u16string(file.data()), root + u"/Music/one.txt");
 }
 
 TEST_F(FileDialogTest, AMissingFileIsRefusedAndTheDialogStaysOpen)
