@@ -22,9 +22,6 @@ namespace win::gdi {
 
 namespace {
 
-// Pictures for a handheld screen are small; a larger file is not worth reading.
-constexpr off_t MaxFileSize = 64L * 1024 * 1024;
-
 PictureProblem ProblemFromErrno(int number)
 {
     switch (number) {
@@ -70,7 +67,7 @@ PictureProblem ReadWholeFile(const std::string& path, std::vector<std::uint8_t>&
         return ProblemFromErrno(errno);
     if (!S_ISREG(info.st_mode))
         return PictureProblem::NotARegularFile;
-    if (info.st_size > MaxFileSize)
+    if (static_cast<std::uint64_t>(info.st_size) > MaxPictureFileSize)
         return PictureProblem::FileTooLarge;
     if (info.st_size <= 0)
         return PictureProblem::NotAPicture;

@@ -10,6 +10,8 @@ namespace win::gdi {
 // A picture larger than this is refused before it is decoded: a small compressed file can claim a
 // picture that takes gigabytes to decode, and a handheld screen shows a fraction of a megapixel.
 constexpr std::uint64_t MaxPicturePixels = 16'000'000;
+// Pictures for a handheld screen are small; a larger file is not worth reading.
+constexpr std::uint64_t MaxPictureFileSize = 64u * 1024 * 1024;
 
 enum class PictureProblem {
     None,

@@ -64,7 +64,9 @@ win::HRESULT MainWindow::Init()
     win::HRESULT loaded = g_options.Load(win::HKEY_CURRENT_USER, SettingsKey);
     if (win::FAILED(loaded))
         SettingsMessage(nullptr, u"There was an error(0x%08X) loading %s settings from the registry.", loaded);
-    RebuildDisplayResources();
+    // Before the main window exists the box has no owner, as the settings' own messages.
+    if (std::u16string refusal = RebuildDisplayResources(); !refusal.empty())
+        win::MessageBox(nullptr, refusal.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONWARNING);
     return Window::RegisterClass(TabStripClassName);
 }
 

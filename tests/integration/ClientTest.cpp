@@ -6,6 +6,7 @@
 #include "src/dialogs/OptionsControlIds.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/Options.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/QueryWindow.h"
 
@@ -16,6 +17,7 @@
 #include "tests/support/TempHome.h"
 
 #include "platform/backend/Screenshot.h"
+#include "platform/base/Utf16.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/registry/Registry.h"
@@ -25,6 +27,7 @@
 #include "platform/user/TestClock.h"
 #include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace quillon::testing {
 namespace {
@@ -324,6 +329,34 @@ TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
     EXPECT_TRUE(address.ends_with("/Quillon.htm#Main_Contents")) << address;
     std::string file = address.substr(7, address.find('#') - 7);
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+// A background picture that names a FIFO once held the start for ever waiting for a writer: now
+// the start says why there is no picture and goes on.
+TEST_F(ClientTest, AStartWithAPipeForThePictureSaysSoAndGoesOn)
+{
+    test::TempDirectory folder;
+    const std::string fifo = folder.File("background.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Quit();
+    g_options.BackImage = win::Utf8ToUtf16(fifo);
+    ASSERT_EQ(g_options.Save(HKEY_CURRENT_USER, SettingsKey), S_OK);
+
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    Launch();
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"The background picture \"" + win::Utf8ToUtf16(fifo) +
+                           u"\" was not loaded: it is not a regular file (a folder, a device or a pipe), so it "
+                           u"cannot be read as a picture.");
+    EXPECT_TRUE(IsWindowVisible(Main().GetHwnd())) << "the client started";
+    EXPECT_EQ(BackBitmap(), nullptr);
+    // The next start finds no picture to complain about.
+    g_options.BackImage.clear();
 }
 
 // The client against a raw server of the test's own: every line the client sends is seen, and the
