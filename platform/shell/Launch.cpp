@@ -22,12 +22,6 @@ namespace win {
 
 namespace {
 
-std::string Opener()
-{
-    const char* configured = std::getenv("QUILLON_OPENER");
-    return configured && *configured ? configured : "xdg-open";
-}
-
 // Starts `program` with one argument, searched on PATH, with no descriptor of ours beyond the
 // standard three. A detached thread collects the child, so no zombie stays behind.
 bool Spawn(const std::string& program, const std::string& argument)
@@ -132,6 +126,19 @@ std::string HelpAddress(std::string_view folder, std::u16string_view page)
     return address;
 }
 
+std::string OpenerProgram()
+{
+    const char* configured = std::getenv("QUILLON_OPENER");
+    return configured && *configured ? configured : "xdg-open";
+}
+
+std::string HelpFilePath(std::u16string_view page)
+{
+    std::string folder = HelpFolder();
+    std::string file = Utf16ToUtf8(page.substr(0, page.find(u'#')));
+    return folder.ends_with('/') ? folder + file : folder + "/" + file;
+}
+
 } // namespace shell
 
 namespace {
@@ -149,9 +156,12 @@ std::u16string WithWebScheme(const std::u16string& address)
 
 } // namespace
 
-bool LaunchBrowser(const std::u16string& url) { return Spawn(Opener(), Utf16ToUtf8(url)); }
+bool LaunchBrowser(const std::u16string& url) { return Spawn(shell::OpenerProgram(), Utf16ToUtf8(url)); }
 
-bool LaunchHelp(const std::u16string& file) { return Spawn(Opener(), shell::HelpAddress(HelpFolder(), file)); }
+bool LaunchHelp(const std::u16string& file)
+{
+    return Spawn(shell::OpenerProgram(), shell::HelpAddress(HelpFolder(), file));
+}
 
 BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, void*, void*, BOOL, DWORD, void*,
                    const char16_t*, void*, PROCESS_INFORMATION* processInformation)

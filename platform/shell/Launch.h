@@ -41,6 +41,12 @@ namespace shell {
 // The file address of a help page for the given help folder ("file:///dir/Quillon.htm#anchor").
 std::string HelpAddress(std::string_view folder, std::u16string_view page);
 
+// What LaunchBrowser and LaunchHelp start: QUILLON_OPENER when set, else "xdg-open". For telling
+// the person what was tried when nothing opened.
+std::string OpenerProgram();
+// The file LaunchHelp opens for a page: the help folder's file, without the anchor.
+std::string HelpFilePath(std::u16string_view page);
+
 } // namespace shell
 
 } // namespace win

@@ -331,6 +331,26 @@ TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
+TEST_F(ClientTest, F1WithNothingToOpenTheHelpSaysWhatWasTriedAndWhereTheFileIs)
+{
+    test::TempDirectory folder;
+    const std::string missing = folder.File("no-such-opener");
+    test::ScopedEnvironment useOpener("QUILLON_OPENER", missing.c_str());
+    test::ScopedEnvironment useHelp("QUILLON_HELP_DIR", folder.File("help").c_str());
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    SetFocus(Main().GetInputBar().GetEdit());
+    headless::PressKey(VK_F1);
+    headless::PumpUntilIdle();
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"No program to open the help with was found (tried: " + win::Utf8ToUtf16(missing) +
+                           u").\r\n\r\nHelp file: " + win::Utf8ToUtf16(folder.File("help")) + u"/Quillon.htm");
+}
+
 // A background picture that names a FIFO once held the start for ever waiting for a writer: now
 // the start says why there is no picture and goes on.
 TEST_F(ClientTest, AStartWithAPipeForThePictureSaysSoAndGoesOn)

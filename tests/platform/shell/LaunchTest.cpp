@@ -117,6 +117,17 @@ TEST_F(LaunchTest, AMissingOpenerIsAFailureNotACrash)
                                nullptr, nullptr));
 }
 
+// What a failure names to the person: the opener tried and the help file, as LaunchHelp opens it.
+TEST_F(LaunchTest, TheOpenerAndTheHelpFileCanBeNamed)
+{
+    EXPECT_EQ(shell::OpenerProgram(), opener.string());
+    EXPECT_EQ(shell::HelpFilePath(u"Quillon.htm#Main_Contents"), (folder / "help dir" / "Quillon.htm").string());
+    ::unsetenv("QUILLON_OPENER");
+    EXPECT_EQ(shell::OpenerProgram(), "xdg-open");
+    ::setenv("QUILLON_HELP_DIR", "/usr/share/quillon/help/", 1);
+    EXPECT_EQ(shell::HelpFilePath(u"Quillon.htm"), "/usr/share/quillon/help/Quillon.htm");
+}
+
 TEST(HelpAddress, IsAFileAddressWithTheAnchorKept)
 {
     struct Row {
