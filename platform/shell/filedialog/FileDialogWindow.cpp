@@ -97,7 +97,7 @@ private:
     void OnListDoubleTap();
     void OnOpenPending();
     bool ByStylus() const;
-    bool IsSecondTapOnOpenedFolder();
+    bool IsSecondTapOnOpenedFolder() const;
     void OpenTappedFolder(const Entry& entry);
     std::u16string NameText() const;
     void OnOk();
@@ -352,15 +352,12 @@ void FileDialogWindow::ShowFolderLabel()
 // The list holds the capture for as long as the stylus is down on it.
 bool FileDialogWindow::ByStylus() const { return GetCapture() == Control(lst1); }
 
-bool FileDialogWindow::IsSecondTapOnOpenedFolder()
+bool FileDialogWindow::IsSecondTapOnOpenedFolder() const
 {
-    if (!folderJustTapped_)
-        return false;
-    folderJustTapped_ = false;
     // The list tells a tap when the stylus lifts; a double tap's two lifts come within about the
     // double-tap time of each other.
     LONG since = GetMessageTime() - folderTappedAt_;
-    return ByStylus() && since >= 0 && since <= controls::DoubleTapTime;
+    return folderJustTapped_ && ByStylus() && since >= 0 && since <= controls::DoubleTapTime;
 }
 
 void FileDialogWindow::OpenTappedFolder(const Entry& entry)
@@ -373,7 +370,10 @@ void FileDialogWindow::OpenTappedFolder(const Entry& entry)
 
 void FileDialogWindow::OnListSelectionChange()
 {
-    if (IsSecondTapOnOpenedFolder()) {
+    // The list tells the selection once, as the stylus lifts: the second tap ends here.
+    bool secondTap = IsSecondTapOnOpenedFolder();
+    folderJustTapped_ = false;
+    if (secondTap) {
         SendMessage(Control(lst1), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         return;
     }
