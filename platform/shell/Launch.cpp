@@ -4,6 +4,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/Utf16.h"
+#include "platform/user/MessageQueue.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -23,8 +25,9 @@ namespace win {
 namespace {
 
 // Starts `program` with one argument, searched on PATH, with no descriptor of ours beyond the
-// standard three. A detached thread collects the child, so no zombie stays behind.
-bool Spawn(const std::string& program, const std::string& argument)
+// standard three. A detached thread collects the child, so no zombie stays behind, and tells the
+// notice's window when the child gave up at once.
+bool Spawn(const std::string& program, const std::string& argument, LaunchNotice notice)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
@@ -38,9 +41,17 @@ bool Spawn(const std::string& program, const std::string& argument)
         SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
     }
-    std::thread([child] {
+    auto started = std::chrono::steady_clock::now();
+    std::thread([child, notice, started] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        bool soon = std::chrono::steady_clock::now() - started <= std::chrono::seconds(OpenerVerdictSeconds);
+        bool failed = WIFEXITED(status) ? WEXITSTATUS(status) != 0 : true;
+        // The window may be gone by now; posting to a destroyed window fails harmlessly.
+        if (notice.window && soon && failed) {
+            int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            PostMessage(notice.window, notice.message, static_cast<WPARAM>(code), 0);
         }
     }).detach();
     return true;
@@ -139,13 +150,7 @@ std::string HelpFilePath(std::u16string_view page)
     return folder.ends_with('/') ? folder + file : folder + "/" + file;
 }
 
-} // namespace shell
-
-namespace {
-
-// The handheld's browser takes "www.example.org" for a web address; the desktop opener would look
-// for a file of that name.
-std::u16string WithWebScheme(const std::u16string& address)
+std::u16string BrowserAddress(const std::u16string& address)
 {
     if (address.size() < 4 || !EqualsNoCase(std::u16string_view(address).substr(0, 4), u"www."))
         return address;
@@ -154,13 +159,16 @@ std::u16string WithWebScheme(const std::u16string& address)
     return withScheme;
 }
 
-} // namespace
+} // namespace shell
 
-bool LaunchBrowser(const std::u16string& url) { return Spawn(shell::OpenerProgram(), Utf16ToUtf8(url)); }
-
-bool LaunchHelp(const std::u16string& file)
+bool LaunchBrowser(const std::u16string& url, LaunchNotice notice)
 {
-    return Spawn(shell::OpenerProgram(), shell::HelpAddress(HelpFolder(), file));
+    return Spawn(shell::OpenerProgram(), Utf16ToUtf8(url), notice);
+}
+
+bool LaunchHelp(const std::u16string& file, LaunchNotice notice)
+{
+    return Spawn(shell::OpenerProgram(), shell::HelpAddress(HelpFolder(), file), notice);
 }
 
 BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, void*, void*, BOOL, DWORD, void*,
@@ -170,7 +178,7 @@ BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, voi
     std::u16string argument = commandLine ? commandLine : u"";
     bool started = false;
     if (EqualsNoCase(name, u"iexplore.exe") || EqualsNoCase(name, u"iexplore")) {
-        started = LaunchBrowser(WithWebScheme(argument));
+        started = LaunchBrowser(shell::BrowserAddress(argument));
     } else if (EqualsNoCase(name, u"PegHelp.exe") || EqualsNoCase(name, u"PegHelp")) {
         started = LaunchHelp(argument);
     } else {

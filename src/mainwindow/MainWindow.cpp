@@ -5,6 +5,7 @@
 #include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
+#include "src/ui/LaunchFailure.h"
 #include "src/ui/QueryWindow.h"
 #include "src/ui/StatusWindow.h"
 
@@ -157,6 +158,9 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
         return OnNotify(*reinterpret_cast<const win::NMHDR*>(lParam));
     case win::WM_HELP:
         ShowHelp();
+        return 0;
+    case WM_OPENERFAILED:
+        TellHelpFailure(hwnd, HelpPage, static_cast<int>(wParam));
         return 0;
     case win::WM_TIMER:
         if (wParam == KeepAliveTimerId)

@@ -192,7 +192,7 @@ win::LRESULT MainWindow::OnNotify(const win::NMHDR& header)
 
 void MainWindow::ShowHelp()
 {
-    OpenHelp(hwnd, u"Quillon.htm#Main_Contents");
+    OpenHelp(hwnd, HelpPage);
 }
 
 // Typed input.

@@ -56,6 +56,9 @@ win::LRESULT DisplayWindow::WindowProc(win::UINT message, win::WPARAM wParam, wi
     case win::WM_SIZE:
         OnSize();
         return 0;
+    case WM_OPENERFAILED:
+        TellBrowserFailure(hwnd, browsedAddress, static_cast<int>(wParam));
+        return 0;
     case win::WM_ACTIVATE:
         OnActivate(win::LOWORD(static_cast<win::DWORD>(wParam)));
         return 0;
@@ -253,6 +256,7 @@ void DisplayWindow::BrowseFromText(const std::u16string& address, win::POINT scr
     win::OwnedMenu menu(win::LoadMenu(nullptr, win::MAKEINTRESOURCE(static_cast<win::WORD>(IDM_URL))));
     if (TrackMenu(menu.Get(), screen) != ID_URL_BROWSE)
         return;
+    browsedAddress = address;
     OpenWebAddress(hwnd, address);
 }
 

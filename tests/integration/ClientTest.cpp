@@ -351,6 +351,30 @@ TEST_F(ClientTest, F1WithNothingToOpenTheHelpSaysWhatWasTriedAndWhereTheFileIs)
                            u").\r\n\r\nHelp file: " + win::Utf8ToUtf16(folder.File("help")) + u"/Quillon.htm");
 }
 
+// xdg-open without any browser to hand the address to ends at once with status 3.
+TEST_F(ClientTest, F1WhenTheOpenerGivesUpSaysSoWithItsStatus)
+{
+    test::TempDirectory folder;
+    const std::string opener = folder.File("opener.sh");
+    std::ofstream(opener) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    test::ScopedEnvironment useOpener("QUILLON_OPENER", opener.c_str());
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    SetFocus(Main().GetInputBar().GetEdit());
+    headless::PressKey(VK_F1);
+    EXPECT_TRUE(PumpUntil([&] { return !told.empty(); }));
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with(u"No program to open the help with was found (tried: " + win::Utf8ToUtf16(opener) +
+                                    u", which ended with status 3).\r\n\r\nHelp file: /"))
+        << win::Utf16ToUtf8(told[0]);
+    EXPECT_TRUE(told[0].ends_with(u"/Quillon.htm")) << win::Utf16ToUtf8(told[0]);
+}
+
 // A background picture that names a FIFO once held the start for ever waiting for a writer: now
 // the start says why there is no picture and goes on.
 TEST_F(ClientTest, AStartWithAPipeForThePictureSaysSoAndGoesOn)
