@@ -403,6 +403,40 @@ TEST_F(ClientTest, AStartWithAPipeForThePictureSaysSoAndGoesOn)
     g_options.BackImage.clear();
 }
 
+TEST_F(ClientTest, APictureTooLargeChosenInOptionsIsRefusedWithItsSize)
+{
+    // A PNG's signature and header chunk claiming 20000 x 20000 pixels, and nothing more.
+    test::TempDirectory folder;
+    const std::string huge = folder.File("huge.png");
+    {
+        const unsigned char bytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+        std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::vector<std::u16string> told;
+    int dialogs = 0;
+    SetModalDialogHookForTesting([&](HWND dialog) {
+        if (dialogs++ == 0) {
+            HWND page = GetDlgItem(GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST), IDC_PAGE_DISPLAY);
+            SetDlgItemText(page, IDC_BACKIMAGE, win::Utf8ToUtf16(huge).c_str());
+            // The shell's Done button, at the right end of the task bar.
+            headless::AdvanceTime(std::chrono::milliseconds(1000));
+            headless::Tap(GetSystemMetrics(SM_CXSCREEN) - 10, 10);
+            return;
+        }
+        told.push_back(GetMessageBoxText(dialog));
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ChooseFromIrcMenu(ID_IRC_OPTIONS);
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"The background picture \"" + win::Utf8ToUtf16(huge) +
+                           u"\" was not loaded: it is 20000 x 20000 pixels, more than the 16 megapixels a background "
+                           u"may have. Choose a smaller picture.");
+    EXPECT_EQ(BackBitmap(), nullptr);
+    g_options.BackImage.clear();
+}
+
 // The client against a raw server of the test's own: every line the client sends is seen, and the
 // server's lines are written by the test.
 class RawServerClientTest : public ClientTest {

@@ -317,6 +317,9 @@ TEST_F(Pictures, RefusedBeforeDecodingWithTheReason)
 {
     std::string fifo = (directory / "back.png").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: as large as it says, with nothing written.
+    std::u16string large = Write("large.png", MakePngHeaderOnly(8, 8));
+    std::filesystem::resize_file(directory / "large.png", gdi::MaxPictureFileSize + 1);
     struct Case {
         const char* description;
         std::u16string path;
@@ -330,6 +333,7 @@ TEST_F(Pictures, RefusedBeforeDecodingWithTheReason)
         // At the limit the decoder is let in, and finds no pixels.
         {"at the limit", Write("limit.png", MakePngHeaderOnly(4000, 4000)), gdi::PictureProblem::NotAPicture, 4000, 4000},
         {"missing", Utf8ToUtf16((directory / "absent.png").string()), gdi::PictureProblem::NotFound, 0, 0},
+        {"a file too large to read", large, gdi::PictureProblem::FileTooLarge, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
