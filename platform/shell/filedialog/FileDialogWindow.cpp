@@ -99,6 +99,7 @@ private:
     bool ByStylus() const;
     bool IsSecondTapOnOpenedFolder() const;
     void OpenTappedFolder(const Entry& entry);
+    void TakeName(const Entry& file);
     std::u16string NameText() const;
     void OnOk();
     void OnFilterChange();
@@ -381,8 +382,7 @@ void FileDialogWindow::OnListSelectionChange()
     if (!entry)
         return;
     if (!entry->isFolder) {
-        SetDlgItemText(hwnd_, edt1, entry->name.c_str());
-        nameFromList_ = entry->name;
+        TakeName(*entry);
         return;
     }
     // A tap opens a folder; moving through the list with the keys only selects it (Enter opens).
@@ -403,9 +403,15 @@ void FileDialogWindow::OnListDoubleTap()
         OpenTappedFolder(*entry);
         return;
     }
-    SetDlgItemText(hwnd_, edt1, entry->name.c_str());
-    nameFromList_ = entry->name;
-    OnOk();
+    // A file is only ever sent by OK: a double tap names it, as one tap does, and the person
+    // still sees what is chosen before it goes.
+    TakeName(*entry);
+}
+
+void FileDialogWindow::TakeName(const Entry& file)
+{
+    SetDlgItemText(hwnd_, edt1, file.name.c_str());
+    nameFromList_ = file.name;
 }
 
 void FileDialogWindow::OnOpenPending()

@@ -304,6 +304,50 @@ TEST_F(FileDialogTest, ADoubleTapOnAFolderOnlyOpensIt)
     EXPECT_EQ(std::u16string(file.data()), root + u"/Music/one.txt");
 }
 
+// A double tap on a file names it and leaves the dialog up; only OK (the button or Enter) sends
+// it, and a Save dialog asks about replacing only then.
+TEST_F(FileDialogTest, ADoubleTapOnAFileOnlyNamesItAndOkSendsIt)
+{
+    struct Case {
+        const char* what;
+        bool save;
+        int okKey; // 0: the OK button is tapped
+        std::u16string file;
+    };
+    const Case cases[] = {
+        {"open, the OK button", false, 0, u"B.txt"},
+        {"save over a file, Enter", true, VK_RETURN, u"a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.fill(u'\0');
+        ofn.Flags = OFN_NOCHANGEDIR | (c.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+        next = 0;
+        steps = {[&](HWND dialog) {
+            TypeName(dialog, u"typed");
+            TapListItem(dialog, c.file);
+            TapListItem(dialog, c.file);
+            EXPECT_TRUE(IsWindowVisible(dialog)) << "the double tap sent nothing";
+            EXPECT_EQ(next, 1u) << "no question before OK";
+            EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), c.file);
+            LRESULT selected = SendDlgItemMessage(dialog, lst1, LB_GETCURSEL, 0, 0);
+            EXPECT_EQ(selected, SendDlgItemMessage(dialog, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(c.file.c_str())));
+            if (c.okKey)
+                headless::PressKey(c.okKey);
+            else
+                TapControl(dialog, IDOK);
+        }};
+        if (c.save)
+            steps.push_back([](HWND box) { TapControl(box, IDYES); });
+        ASSERT_TRUE(c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn));
+        EXPECT_EQ(std::u16string(file.data()), root + u"/" + c.file);
+        EXPECT_EQ(next, steps.size());
+        // The next dialog's taps must not make a double tap with this one's.
+        headless::AdvanceTime(std::chrono::seconds(1));
+    }
+}
+
 TEST_F(FileDialogTest, AMissingFileIsRefusedAndTheDialogStaysOpen)
 {
     ofn.Flags |= OFN_FILEMUSTEXIST;
@@ -400,9 +444,8 @@ TEST_F(FileDialogTest, AnotherFilterShowsOtherFilesAndIsWrittenBack)
         ClientToScreen(dropped, &p);
         headless::Tap(p.x, p.y);
         EXPECT_EQ(ListTexts(dialog), (std::vector<std::u16string>{u"[docs]", u"[Music]", u"c.png"}));
-        // A double tap on a file chooses it.
         TapListItem(dialog, u"c.png");
-        TapListItem(dialog, u"c.png");
+        TapControl(dialog, IDOK);
     }};
     ASSERT_TRUE(GetOpenFileName(&ofn));
     EXPECT_EQ(std::u16string(file.data()), root + u"/c.png");
