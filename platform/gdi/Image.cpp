@@ -5,13 +5,16 @@
 #include "platform/gdi/DeviceScreen.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/ImageCodecs.h"
+#include "platform/gdi/PictureHeader.h"
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,44 +22,81 @@ namespace win::gdi {
 
 namespace {
 
-// Pictures for a handheld screen are small; a larger file is not worth reading.
-constexpr long MaxFileSize = 64L * 1024 * 1024;
-
-DWORD ErrorFromErrno(int number)
+PictureProblem ProblemFromErrno(int number)
 {
     switch (number) {
     case ENOENT:
-    case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return PictureProblem::NotFound;
     case EACCES:
-    case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_INVALID_DATA;
+    case EPERM: return PictureProblem::AccessDenied;
+    case ENXIO:
+    case ENODEV:
+    case EISDIR: return PictureProblem::NotARegularFile;
+    case ENOMEM: return PictureProblem::CannotDecode;
+    default: return PictureProblem::NotAPicture;
     }
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+PictureProblem ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        SetLastError(ErrorFromErrno(errno));
-        return false;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the type is
+    // checked on the open descriptor, so the file cannot be swapped between the check and the read.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0)
+        return ProblemFromErrno(errno);
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0)
+        return ProblemFromErrno(errno);
+    if (!S_ISREG(info.st_mode))
+        return PictureProblem::NotARegularFile;
+    if (static_cast<std::uint64_t>(info.st_size) > MaxPictureFileSize)
+        return PictureProblem::FileTooLarge;
+    if (info.st_size <= 0)
+        return PictureProblem::NotAPicture;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = read(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return PictureProblem::NotAPicture; // an error, or a file cut short while read
+        done += static_cast<std::size_t>(got);
     }
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return false;
+    return PictureProblem::None;
+}
+
+DWORD ErrorOf(PictureProblem problem)
+{
+    switch (problem) {
+    case PictureProblem::None: return ERROR_SUCCESS;
+    case PictureProblem::NotFound: return ERROR_FILE_NOT_FOUND;
+    case PictureProblem::AccessDenied: return ERROR_ACCESS_DENIED;
+    case PictureProblem::TooManyPixels: return ERROR_NOT_ENOUGH_MEMORY;
+    case PictureProblem::CannotDecode:
+    case PictureProblem::NotARegularFile:
+    case PictureProblem::FileTooLarge:
+    case PictureProblem::NotAPicture: return ERROR_INVALID_DATA;
     }
-    long size = std::ftell(file.get());
-    if (size <= 0 || size > MaxFileSize || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        SetLastError(ERROR_INVALID_DATA);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        SetLastError(ERROR_INVALID_DATA);
-        return false;
-    }
-    return true;
+    return ERROR_INVALID_DATA;
 }
 
 // Only the four formats a handheld's decoder takes, recognised by their content.
@@ -133,40 +173,53 @@ Surface FitToScreen(Surface pixels)
 
 } // namespace
 
-HBITMAP LoadImageFile(const char16_t* path)
+LoadedPicture LoadPicture(const char16_t* path)
 {
-    if (!path || !*path) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    std::vector<unsigned char> bytes;
-    if (!ReadFile(Utf16ToUtf8(path), bytes))
-        return nullptr;
+    LoadedPicture result;
+    auto fail = [&](PictureProblem problem) {
+        result.problem = problem;
+        return result;
+    };
+    if (!path || !*path)
+        return fail(PictureProblem::NotFound);
+    std::vector<std::uint8_t> bytes;
+    if (PictureProblem read = ReadWholeFile(Utf16ToUtf8(path), bytes); read != PictureProblem::None)
+        return fail(read);
+
+    PictureHeader header = ReadPictureHeader(bytes);
+    if (!header.Ok())
+        return fail(PictureProblem::NotAPicture);
+    result.width = header.width;
+    result.height = header.height;
+    if (header.Pixels() > MaxPicturePixels)
+        return fail(PictureProblem::TooManyPixels);
 
     ImageCodecs codecs;
-    if (!codecs.Loaded()) {
-        // No decoder on this system: as for a picture it cannot read.
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    if (!codecs.Loaded())
+        return fail(PictureProblem::CannotDecode);
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!stream) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!stream)
+        return fail(PictureProblem::CannotDecode);
     SDL_Surface* decoded = IsAcceptedFormat(codecs, stream) ? codecs.Load_RW(stream, 0) : nullptr;
     SDL_RWclose(stream);
-    if (!decoded) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    if (!decoded)
+        return fail(PictureProblem::NotAPicture);
     Surface pixels = FromDecoded(decoded);
     SDL_FreeSurface(decoded);
-    if (pixels.Width() == 0 || pixels.Height() == 0) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    return CreateBitmapFromSurface(FitToScreen(std::move(pixels)));
+    if (pixels.Width() == 0 || pixels.Height() == 0)
+        return fail(PictureProblem::NotAPicture);
+    result.bitmap = CreateBitmapFromSurface(FitToScreen(std::move(pixels)));
+    if (!result.bitmap)
+        return fail(PictureProblem::CannotDecode);
+    return result;
+}
+
+HBITMAP LoadImageFile(const char16_t* path)
+{
+    LoadedPicture picture = LoadPicture(path);
+    if (!picture.bitmap)
+        SetLastError(ErrorOf(picture.problem));
+    return picture.bitmap;
 }
 
 } // namespace win::gdi

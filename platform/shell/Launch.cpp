@@ -4,6 +4,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/Utf16.h"
+#include "platform/user/MessageQueue.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -22,15 +24,10 @@ namespace win {
 
 namespace {
 
-std::string Opener()
-{
-    const char* configured = std::getenv("QUILLON_OPENER");
-    return configured && *configured ? configured : "xdg-open";
-}
-
 // Starts `program` with one argument, searched on PATH, with no descriptor of ours beyond the
-// standard three. A detached thread collects the child, so no zombie stays behind.
-bool Spawn(const std::string& program, const std::string& argument)
+// standard three. A detached thread collects the child, so no zombie stays behind, and tells the
+// notice's window when the child gave up at once.
+bool Spawn(const std::string& program, const std::string& argument, LaunchNotice notice)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
@@ -44,9 +41,17 @@ bool Spawn(const std::string& program, const std::string& argument)
         SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
     }
-    std::thread([child] {
+    auto started = std::chrono::steady_clock::now();
+    std::thread([child, notice, started] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        bool soon = std::chrono::steady_clock::now() - started <= std::chrono::seconds(OpenerVerdictSeconds);
+        bool failed = WIFEXITED(status) ? WEXITSTATUS(status) != 0 : true;
+        // The window may be gone by now; posting to a destroyed window fails harmlessly.
+        if (notice.window && soon && failed) {
+            int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            PostMessage(notice.window, notice.message, static_cast<WPARAM>(code), 0);
         }
     }).detach();
     return true;
@@ -131,13 +136,20 @@ std::string HelpAddress(std::string_view folder, std::u16string_view page)
     return address;
 }
 
-} // namespace shell
+std::string OpenerProgram()
+{
+    const char* configured = std::getenv("QUILLON_OPENER");
+    return configured && *configured ? configured : "xdg-open";
+}
 
-namespace {
+std::string HelpFilePath(std::u16string_view page)
+{
+    std::string folder = HelpFolder();
+    std::string file = Utf16ToUtf8(page.substr(0, page.find(u'#')));
+    return folder.ends_with('/') ? folder + file : folder + "/" + file;
+}
 
-// The handheld's browser takes "www.example.org" for a web address; the desktop opener would look
-// for a file of that name.
-std::u16string WithWebScheme(const std::u16string& address)
+std::u16string BrowserAddress(const std::u16string& address)
 {
     if (address.size() < 4 || !EqualsNoCase(std::u16string_view(address).substr(0, 4), u"www."))
         return address;
@@ -146,11 +158,17 @@ std::u16string WithWebScheme(const std::u16string& address)
     return withScheme;
 }
 
-} // namespace
+} // namespace shell
 
-bool LaunchBrowser(const std::u16string& url) { return Spawn(Opener(), Utf16ToUtf8(url)); }
+bool LaunchBrowser(const std::u16string& url, LaunchNotice notice)
+{
+    return Spawn(shell::OpenerProgram(), Utf16ToUtf8(url), notice);
+}
 
-bool LaunchHelp(const std::u16string& file) { return Spawn(Opener(), shell::HelpAddress(HelpFolder(), file)); }
+bool LaunchHelp(const std::u16string& file, LaunchNotice notice)
+{
+    return Spawn(shell::OpenerProgram(), shell::HelpAddress(HelpFolder(), file), notice);
+}
 
 BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, void*, void*, BOOL, DWORD, void*,
                    const char16_t*, void*, PROCESS_INFORMATION* processInformation)
@@ -159,7 +177,7 @@ BOOL CreateProcess(const char16_t* application, const char16_t* commandLine, voi
     std::u16string argument = commandLine ? commandLine : u"";
     bool started = false;
     if (EqualsNoCase(name, u"iexplore.exe") || EqualsNoCase(name, u"iexplore")) {
-        started = LaunchBrowser(WithWebScheme(argument));
+        started = LaunchBrowser(shell::BrowserAddress(argument));
     } else if (EqualsNoCase(name, u"PegHelp.exe") || EqualsNoCase(name, u"PegHelp")) {
         started = LaunchHelp(argument);
     } else {

@@ -5,6 +5,7 @@
 #include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
+#include "src/ui/LaunchFailure.h"
 #include "src/ui/QueryWindow.h"
 #include "src/ui/StatusWindow.h"
 
@@ -68,7 +69,9 @@ win::HRESULT MainWindow::Init()
     win::HRESULT loaded = g_options.Load(win::HKEY_CURRENT_USER, SettingsKey);
     if (win::FAILED(loaded))
         SettingsMessage(nullptr, u"There was an error(0x%08X) loading %s settings from the registry.", loaded);
-    RebuildDisplayResources();
+    // Before the main window exists the box has no owner, as the settings' own messages.
+    if (std::u16string refusal = RebuildDisplayResources(); !refusal.empty())
+        win::MessageBox(nullptr, refusal.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONWARNING);
     return Window::RegisterClass(TabStripClassName);
 }
 
@@ -159,6 +162,9 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
         return OnNotify(*reinterpret_cast<const win::NMHDR*>(lParam));
     case win::WM_HELP:
         ShowHelp();
+        return 0;
+    case WM_OPENERFAILED:
+        TellHelpFailure(hwnd, HelpPage, static_cast<int>(wParam));
         return 0;
     case win::WM_TIMER:
         if (wParam == KeepAliveTimerId)

@@ -36,6 +36,8 @@ constexpr win::UINT KeepAliveInterval = 10000;
 constexpr win::DWORD KeepAliveIdle = 30000;
 // Where the settings live.
 constexpr const char16_t* SettingsKey = u"Software\\Brightwell\\Quillon";
+// The help's table of contents, which F1 and the Help command open.
+constexpr const char16_t* HelpPage = u"Quillon.htm#Main_Contents";
 
 // "host[:port]": the port after the first ":" as a decimal number kept to 16 bits (0 when it is no
 // number), 6667 without a colon.

@@ -11,6 +11,7 @@
 #include "src/settings/HostName.h"
 #include "src/settings/Options.h"
 #include "src/ui/DisplayWindow.h"
+#include "src/ui/LaunchFailure.h"
 #include "src/ui/text/InputWords.h"
 
 #include "platform/base/Format.h"
@@ -18,7 +19,6 @@
 #include "platform/base/Utf16.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Gesture.h"
-#include "platform/shell/Launch.h"
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/TaskBar.h"
 #include "platform/user/dialog/Dialog.h"
@@ -132,7 +132,8 @@ void MainWindow::RunOptionsDialog()
             else if (!g_options.IdentEnable && identServer->IsRunning())
                 identServer->Stop();
         }
-        RebuildDisplayResources();
+        if (std::u16string refusal = RebuildDisplayResources(); !refusal.empty())
+            win::MessageBox(hwnd, refusal.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONWARNING);
     }
     Relayout();
 }
@@ -193,9 +194,7 @@ win::LRESULT MainWindow::OnNotify(const win::NMHDR& header)
 
 void MainWindow::ShowHelp()
 {
-    // A help viewer that cannot start is not reported.
-    win::CreateProcess(u"PegHelp.exe", u"Quillon.htm#Main_Contents", nullptr, nullptr, win::FALSE, 0, nullptr, nullptr,
-                       nullptr, nullptr);
+    OpenHelp(hwnd, HelpPage);
 }
 
 // Typed input.

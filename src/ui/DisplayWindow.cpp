@@ -2,11 +2,11 @@
 
 #include "src/resources/ResourceIds.h"
 #include "src/settings/Options.h"
+#include "src/ui/LaunchFailure.h"
 
 #include "platform/base/Trace.h"
 #include "platform/base/Utf16.h"
 #include "platform/shell/Gesture.h"
-#include "platform/shell/Launch.h"
 #include "platform/user/Messages.h"
 #include "platform/user/menu/MenuResource.h"
 
@@ -55,6 +55,9 @@ win::LRESULT DisplayWindow::WindowProc(win::UINT message, win::WPARAM wParam, wi
         return 0;
     case win::WM_SIZE:
         OnSize();
+        return 0;
+    case WM_OPENERFAILED:
+        TellBrowserFailure(hwnd, browsedAddress, static_cast<int>(wParam));
         return 0;
     case win::WM_ACTIVATE:
         OnActivate(win::LOWORD(static_cast<win::DWORD>(wParam)));
@@ -260,9 +263,8 @@ void DisplayWindow::BrowseFromText(const std::u16string& address, win::POINT scr
     win::OwnedMenu menu(win::LoadMenu(nullptr, win::MAKEINTRESOURCE(static_cast<win::WORD>(IDM_URL))));
     if (TrackMenu(menu.Get(), screen) != ID_URL_BROWSE)
         return;
-    // A failed start is not reported: the person sees no browser come up.
-    win::CreateProcess(u"iexplore.exe", address.c_str(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, nullptr,
-                       nullptr);
+    browsedAddress = address;
+    OpenWebAddress(hwnd, address);
 }
 
 Session* DisplayWindow::GetSession() const { return mainWindow ? mainWindow->GetSession() : nullptr; }

@@ -98,6 +98,9 @@ protected:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
 private:
+    // The last web address opened from the text, for when its opener gives up.
+    std::u16string browsedAddress;
+
     void OnViewHold(win::POINT screen);
     void OnViewTap();
     void JoinFromText(const std::u16string& channel, win::POINT screen);

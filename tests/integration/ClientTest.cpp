@@ -6,6 +6,7 @@
 #include "src/dialogs/OptionsControlIds.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/Options.h"
+#include "src/settings/display/DisplayResources.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/QueryWindow.h"
 
@@ -16,6 +17,7 @@
 #include "tests/support/TempHome.h"
 
 #include "platform/backend/Screenshot.h"
+#include "platform/base/Utf16.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/registry/Registry.h"
@@ -25,6 +27,7 @@
 #include "platform/user/TestClock.h"
 #include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace quillon::testing {
 namespace {
@@ -373,6 +378,112 @@ TEST_F(ClientTest, F1OpensTheHelpFileAtItsContents)
     EXPECT_TRUE(address.ends_with("/Quillon.htm#Main_Contents")) << address;
     std::string file = address.substr(7, address.find('#') - 7);
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+TEST_F(ClientTest, F1WithNothingToOpenTheHelpSaysWhatWasTriedAndWhereTheFileIs)
+{
+    test::TempDirectory folder;
+    const std::string missing = folder.File("no-such-opener");
+    test::ScopedEnvironment useOpener("QUILLON_OPENER", missing.c_str());
+    test::ScopedEnvironment useHelp("QUILLON_HELP_DIR", folder.File("help").c_str());
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    SetFocus(Main().GetInputBar().GetEdit());
+    headless::PressKey(VK_F1);
+    headless::PumpUntilIdle();
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"No program to open the help with was found (tried: " + win::Utf8ToUtf16(missing) +
+                           u").\r\n\r\nHelp file: " + win::Utf8ToUtf16(folder.File("help")) + u"/Quillon.htm");
+}
+
+// xdg-open without any browser to hand the address to ends at once with status 3.
+TEST_F(ClientTest, F1WhenTheOpenerGivesUpSaysSoWithItsStatus)
+{
+    test::TempDirectory folder;
+    const std::string opener = folder.File("opener.sh");
+    std::ofstream(opener) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    test::ScopedEnvironment useOpener("QUILLON_OPENER", opener.c_str());
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    SetFocus(Main().GetInputBar().GetEdit());
+    headless::PressKey(VK_F1);
+    EXPECT_TRUE(PumpUntil([&] { return !told.empty(); }));
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with(u"No program to open the help with was found (tried: " + win::Utf8ToUtf16(opener) +
+                                    u", which ended with status 3).\r\n\r\nHelp file: /"))
+        << win::Utf16ToUtf8(told[0]);
+    EXPECT_TRUE(told[0].ends_with(u"/Quillon.htm")) << win::Utf16ToUtf8(told[0]);
+}
+
+// A background picture that names a FIFO once held the start for ever waiting for a writer: now
+// the start says why there is no picture and goes on.
+TEST_F(ClientTest, AStartWithAPipeForThePictureSaysSoAndGoesOn)
+{
+    test::TempDirectory folder;
+    const std::string fifo = folder.File("background.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Quit();
+    g_options.BackImage = win::Utf8ToUtf16(fifo);
+    ASSERT_EQ(g_options.Save(HKEY_CURRENT_USER, SettingsKey), S_OK);
+
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    Launch();
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"The background picture \"" + win::Utf8ToUtf16(fifo) +
+                           u"\" was not loaded: it is not a regular file (a folder, a device or a pipe), so it "
+                           u"cannot be read as a picture.");
+    EXPECT_TRUE(IsWindowVisible(Main().GetHwnd())) << "the client started";
+    EXPECT_EQ(BackBitmap(), nullptr);
+    // The next start finds no picture to complain about.
+    g_options.BackImage.clear();
+}
+
+TEST_F(ClientTest, APictureTooLargeChosenInOptionsIsRefusedWithItsSize)
+{
+    // A PNG's signature and header chunk claiming 20000 x 20000 pixels, and nothing more.
+    test::TempDirectory folder;
+    const std::string huge = folder.File("huge.png");
+    {
+        const unsigned char bytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+        std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::vector<std::u16string> told;
+    int dialogs = 0;
+    SetModalDialogHookForTesting([&](HWND dialog) {
+        if (dialogs++ == 0) {
+            HWND page = GetDlgItem(GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST), IDC_PAGE_DISPLAY);
+            SetDlgItemText(page, IDC_BACKIMAGE, win::Utf8ToUtf16(huge).c_str());
+            // The shell's Done button, at the right end of the task bar.
+            headless::AdvanceTime(std::chrono::milliseconds(1000));
+            headless::Tap(GetSystemMetrics(SM_CXSCREEN) - 10, 10);
+            return;
+        }
+        told.push_back(GetMessageBoxText(dialog));
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ChooseFromIrcMenu(ID_IRC_OPTIONS);
+    SetModalDialogHookForTesting(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"The background picture \"" + win::Utf8ToUtf16(huge) +
+                           u"\" was not loaded: it is 20000 x 20000 pixels, more than the 16 megapixels a background "
+                           u"may have. Choose a smaller picture.");
+    EXPECT_EQ(BackBitmap(), nullptr);
+    g_options.BackImage.clear();
 }
 
 // The client against a raw server of the test's own: every line the client sends is seen, and the

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace quillon {
 namespace {
 
@@ -51,6 +53,18 @@ void WriteBmp(const std::filesystem::path& path, int width, int height)
             out.insert(out.end(), {0x20, 0x80, 0xE0});
         out.resize(out.size() + (rowBytes - width * 3), 0);
     }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+// The signature and header chunk of a PNG of the given size, and nothing after: the size is all a
+// refusal reads (the chunk's check value is left zero).
+void WritePngHeader(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+    out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
@@ -166,6 +180,46 @@ TEST_F(DisplayResources, BackgroundPictureOnlyWhenItDecodes)
             EXPECT_EQ(info.bmHeight, 20);
         }
         EXPECT_EQ(LoadBackgroundImage(c.path) != nullptr, c.picture);
+    }
+}
+
+// A FIFO would hold the start for ever and a huge picture take gigabytes: both are refused with
+// words that name the file, and the text views keep their plain background.
+TEST_F(DisplayResources, ARefusedPictureIsToldWithItsPathAndReason)
+{
+    const std::string fifo = (directory / "pipe.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WritePngHeader(directory / "huge.png", 20000, 20000);
+    WriteBmp(directory / "back.bmp", 4, 4);
+    std::ofstream(directory / "notes.bmp") << "not a picture";
+    struct Case {
+        const char* description;
+        std::u16string path;
+        std::u16string told;
+        bool picture = false;
+    } cases[] = {
+        {"a FIFO", Utf8ToUtf16(fifo),
+         u"The background picture \"" + Utf8ToUtf16(fifo) +
+             u"\" was not loaded: it is not a regular file (a folder, a device or a pipe), so it cannot be read as a "
+             u"picture."},
+        {"a folder", Utf8ToUtf16(directory.string()),
+         u"The background picture \"" + Utf8ToUtf16(directory.string()) +
+             u"\" was not loaded: it is not a regular file (a folder, a device or a pipe), so it cannot be read as a "
+             u"picture."},
+        {"20000 x 20000 pixels", Utf8ToUtf16((directory / "huge.png").string()),
+         u"The background picture \"" + Utf8ToUtf16((directory / "huge.png").string()) +
+             u"\" was not loaded: it is 20000 x 20000 pixels, more than the 16 megapixels a background may have. "
+             u"Choose a smaller picture."},
+        {"a picture", Utf8ToUtf16((directory / "back.bmp").string()), u"", true},
+        {"missing file", Utf8ToUtf16((directory / "gone.bmp").string()), u""},
+        {"not a picture", Utf8ToUtf16((directory / "notes.bmp").string()), u""},
+        {"no picture set", u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        g_options.BackImage = c.path;
+        EXPECT_EQ(Utf16ToUtf8(RebuildDisplayResources()), Utf16ToUtf8(c.told));
+        EXPECT_EQ(BackBitmap() != nullptr, c.picture);
     }
 }
 

@@ -5,8 +5,12 @@
 
 #include "src/ui/text/InputWords.h"
 
+#include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -167,6 +171,24 @@ TEST_F(StatusAndQueryTest, HoldOnWebAddressInCapitalsOffersBrowse)
     std::string address((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
     EXPECT_EQ(address, "http://WWW.EXAMPLE.ORG/page");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(StatusAndQueryTest, BrowseWithNothingToOpenTheAddressSaysWhatWasTried)
+{
+    const std::string missing = (std::filesystem::temp_directory_path() / "quillon-no-such-opener").string();
+    setenv("QUILLON_OPENER", missing.c_str(), 1);
+    std::vector<std::u16string> told;
+    SetModalDialogHookForTesting([&](HWND box) {
+        told.push_back(GetMessageBoxText(box));
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+    host->status->AddLine(u"see https://example.org/a?b=c for more");
+    HoldOnWord(*host->status, u"https://example.org/a?b=c", {Choose(ID_URL_BROWSE)});
+    SetModalDialogHookForTesting(nullptr);
+    unsetenv("QUILLON_OPENER");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], u"No program to open the web address with was found (tried: " + Utf8ToUtf16(missing) +
+                           u").\r\n\r\nAddress: https://example.org/a?b=c");
 }
 
 TEST_F(StatusAndQueryTest, HoldOnOrdinaryWordOrEmptySpaceShowsTheTabMenu)

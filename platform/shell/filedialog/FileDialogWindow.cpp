@@ -96,6 +96,11 @@ private:
     void OnListSelectionChange();
     void OnListDoubleTap();
     void OnOpenPending();
+    bool ByStylus() const;
+    bool IsSecondTapOnOpenedFolder() const;
+    void OpenTappedFolder(const Entry& entry);
+    void TakeName(const Entry& file);
+    std::u16string NameText() const;
     void OnOk();
     void OnFilterChange();
 
@@ -117,6 +122,12 @@ private:
     // A pattern typed into the name field replaces the filter's until another filter is chosen.
     std::vector<std::u16string> typedPatterns_;
     std::u16string pendingFolder_;
+    // When a tap last opened a folder: the second tap of a double tap lands on the folder's own list
+    // and is not a choice of what it hits there.
+    LONG folderTappedAt_ = 0;
+    bool folderJustTapped_ = false;
+    // The name a tap on a file put into the name field; it names nothing in another folder.
+    std::u16string nameFromList_;
     SHACTIVATEINFO activateInfo_{sizeof(SHACTIVATEINFO), nullptr, 0, 0, 0, 0};
 };
 
@@ -180,6 +191,9 @@ BOOL FileDialogWindow::OnInitDialog(HWND hwnd)
 
 void FileDialogWindow::OnCommand(int id, WORD code)
 {
+    // Whatever else the person does in between, the next tap in the list is a tap of its own.
+    if (id != lst1 && id != edt1)
+        folderJustTapped_ = false;
     switch (id) {
     case psh1:
         if (code == BN_CLICKED)
@@ -276,6 +290,12 @@ const Entry* FileDialogWindow::SelectedEntry() const
 
 void FileDialogWindow::ShowFolder(std::u16string folder)
 {
+    if (folder != folder_ && !nameFromList_.empty()) {
+        std::u16string name = NameText();
+        if (name == nameFromList_)
+            SetDlgItemText(hwnd_, edt1, u"");
+        nameFromList_.clear();
+    }
     folder_ = std::move(folder);
     entries_ = ListFolder(folder_, Patterns());
     HWND list = Control(lst1);
@@ -330,35 +350,68 @@ void FileDialogWindow::ShowFolderLabel()
     SetWindowText(label, shown.c_str());
 }
 
+// The list holds the capture for as long as the stylus is down on it.
+bool FileDialogWindow::ByStylus() const { return GetCapture() == Control(lst1); }
+
+bool FileDialogWindow::IsSecondTapOnOpenedFolder() const
+{
+    // The list tells a tap when the stylus lifts; a double tap's two lifts come within about the
+    // double-tap time of each other.
+    LONG since = GetMessageTime() - folderTappedAt_;
+    return folderJustTapped_ && ByStylus() && since >= 0 && since <= controls::DoubleTapTime;
+}
+
+void FileDialogWindow::OpenTappedFolder(const Entry& entry)
+{
+    pendingFolder_ = JoinPath(folder_, entry.name);
+    folderTappedAt_ = GetMessageTime();
+    folderJustTapped_ = true;
+    PostMessage(hwnd_, WM_OPENPENDING, 0, 0);
+}
+
 void FileDialogWindow::OnListSelectionChange()
 {
+    // The list tells the selection once, as the stylus lifts: the second tap ends here.
+    bool secondTap = IsSecondTapOnOpenedFolder();
+    folderJustTapped_ = false;
+    if (secondTap) {
+        SendMessage(Control(lst1), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        return;
+    }
     const Entry* entry = SelectedEntry();
     if (!entry)
         return;
     if (!entry->isFolder) {
-        SetDlgItemText(hwnd_, edt1, entry->name.c_str());
+        TakeName(*entry);
         return;
     }
     // A tap opens a folder; moving through the list with the keys only selects it (Enter opens).
-    // The list holds the capture for as long as the stylus is down on it.
-    if (GetCapture() == Control(lst1)) {
-        pendingFolder_ = JoinPath(folder_, entry->name);
-        PostMessage(hwnd_, WM_OPENPENDING, 0, 0);
-    }
+    if (ByStylus())
+        OpenTappedFolder(*entry);
 }
 
 void FileDialogWindow::OnListDoubleTap()
 {
+    if (IsSecondTapOnOpenedFolder()) {
+        SendMessage(Control(lst1), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        return;
+    }
     const Entry* entry = SelectedEntry();
     if (!entry)
         return;
     if (entry->isFolder) {
-        pendingFolder_ = JoinPath(folder_, entry->name);
-        PostMessage(hwnd_, WM_OPENPENDING, 0, 0);
+        OpenTappedFolder(*entry);
         return;
     }
-    SetDlgItemText(hwnd_, edt1, entry->name.c_str());
-    OnOk();
+    // A file is only ever sent by OK: a double tap names it, as one tap does, and the person
+    // still sees what is chosen before it goes.
+    TakeName(*entry);
+}
+
+void FileDialogWindow::TakeName(const Entry& file)
+{
+    SetDlgItemText(hwnd_, edt1, file.name.c_str());
+    nameFromList_ = file.name;
 }
 
 void FileDialogWindow::OnOpenPending()
@@ -390,9 +443,7 @@ void FileDialogWindow::OnOk()
         }
     }
     HWND name = Control(edt1);
-    int length = GetWindowTextLength(name);
-    std::u16string typed(static_cast<std::size_t>(std::max(length, 0)) + 1, u'\0');
-    typed.resize(static_cast<std::size_t>(GetWindowText(name, typed.data(), length + 1)));
+    std::u16string typed = NameText();
 
     Decision decision = DecideOnOk(request_.kind, request_.flags, folder_, typed, request_.defaultExtension);
     switch (decision.action) {
@@ -421,6 +472,15 @@ void FileDialogWindow::OnOk()
         Accept(decision.path);
         break;
     }
+}
+
+std::u16string FileDialogWindow::NameText() const
+{
+    HWND name = Control(edt1);
+    int length = GetWindowTextLength(name);
+    std::u16string text(static_cast<std::size_t>(std::max(length, 0)) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(GetWindowText(name, text.data(), length + 1)));
+    return text;
 }
 
 void FileDialogWindow::Accept(const std::u16string& path)

@@ -355,6 +355,8 @@ LRESULT OnDeleteString(ListBoxState& s, int index)
 
 LRESULT OnResetContent(ListBoxState& s)
 {
+    // A tap on the old contents and one on the new are taps on two different items.
+    s.doubleTap.Reset();
     s.items.Clear();
     s.selected = -1;
     s.caret = 0;

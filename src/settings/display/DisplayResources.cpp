@@ -3,6 +3,7 @@
 #include "src/settings/Options.h"
 #include "src/settings/ScalarSettings.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/Trace.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Font.h"
@@ -84,9 +85,29 @@ void HandOverFont(HFONT old, HFONT replacement)
     win::EnumThreadWindows(win::GetCurrentThreadId(), HandOverInTree, reinterpret_cast<win::LPARAM>(&handover));
 }
 
+std::u16string RefusalText(const std::u16string& path, const win::gdi::LoadedPicture& picture)
+{
+    using win::gdi::PictureProblem;
+    std::u16string lead = u"The background picture \"" + path + u"\" was not loaded: ";
+    switch (picture.problem) {
+    case PictureProblem::NotARegularFile:
+        return lead + u"it is not a regular file (a folder, a device or a pipe), so it cannot be read as a picture.";
+    case PictureProblem::FileTooLarge:
+        return lead + win::Format(u"the file is larger than %u MB, too large for a background.",
+                                  static_cast<unsigned>(win::gdi::MaxPictureFileSize / (1024 * 1024)));
+    case PictureProblem::TooManyPixels:
+        return lead + win::Format(u"it is %u x %u pixels, more than the %u megapixels a background may have. "
+                                  u"Choose a smaller picture.",
+                                  picture.width, picture.height,
+                                  static_cast<unsigned>(win::gdi::MaxPicturePixels / 1'000'000));
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
-void RebuildDisplayResources()
+std::u16string RebuildDisplayResources()
 {
     TRACE(u"RebuildDisplayResources()");
     // The new objects are made before the old ones go, and windows holding the old font are handed
@@ -95,11 +116,13 @@ void RebuildDisplayResources()
     HandOverFont(resources.displayFont.Get(), font.Get());
     resources.displayFont = std::move(font);
 
-    resources.backBitmap.Reset(LoadBackgroundImage(g_options.BackImage));
+    BackgroundPicture picture = LoadBackgroundPicture(g_options.BackImage);
+    resources.backBitmap.Reset(picture.bitmap);
     resources.backBrush.Reset(win::CreateSolidBrush(g_options.BackColor));
 
     if (!resources.uiFont)
         resources.uiFont.Reset(MakeFont(UIFontFace, UIFontPoints));
+    return picture.refusal;
 }
 
 HFONT DisplayFont() { return resources.displayFont.Get(); }
@@ -107,12 +130,19 @@ HFONT UIFont() { return resources.uiFont.Get(); }
 HBITMAP BackBitmap() { return resources.backBitmap.Get(); }
 HBRUSH BackBrush() { return resources.backBrush.Get(); }
 
-HBITMAP LoadBackgroundImage(std::u16string_view path)
+BackgroundPicture LoadBackgroundPicture(std::u16string_view path)
 {
-    TRACE(u"LoadBackgroundImage(\"%s\")", path);
+    TRACE(u"LoadBackgroundPicture(\"%s\")", path);
+    BackgroundPicture result;
     if (path.empty())
-        return nullptr;
-    return win::gdi::LoadImageFile(std::u16string(path).c_str());
+        return result;
+    const std::u16string file(path);
+    win::gdi::LoadedPicture loaded = win::gdi::LoadPicture(file.c_str());
+    result.bitmap = loaded.bitmap;
+    result.refusal = RefusalText(file, loaded);
+    return result;
 }
+
+HBITMAP LoadBackgroundImage(std::u16string_view path) { return LoadBackgroundPicture(path).bitmap; }
 
 } // namespace quillon

@@ -292,12 +292,15 @@ TEST_F(ListBoxTest, TwoQuickTapsOnOneItemAreADoubleTap)
         int second;
         std::chrono::milliseconds between;
         std::vector<WORD> told;
+        // The contents are replaced between the taps, as a list that shows a folder tapped does.
+        bool refilled = false;
     };
     const Case cases[] = {
         {"quick, same item", 1, 1, 0ms, {LBN_SELCHANGE, LBN_DBLCLK}},
         {"within the double-tap time", 2, 2, 400ms, {LBN_SELCHANGE, LBN_DBLCLK}},
         {"too slow", 0, 0, 700ms, {LBN_SELCHANGE}},
         {"quick, different items", 1, 2, 0ms, {LBN_SELCHANGE, LBN_SELCHANGE}},
+        {"quick, same row of new contents", 1, 1, 0ms, {LBN_SELCHANGE, LBN_SELCHANGE}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -307,6 +310,11 @@ TEST_F(ListBoxTest, TwoQuickTapsOnOneItemAreADoubleTap)
         TapItem(list, c.first);
         if (c.between > 0ms)
             headless::AdvanceTime(c.between);
+        if (c.refilled) {
+            SendMessage(list, LB_RESETCONTENT, 0, 0);
+            for (const char16_t* text : {u"one", u"two", u"three"})
+                Add(list, text);
+        }
         TapItem(list, c.second);
         EXPECT_EQ(TakeNotes(), c.told);
     }

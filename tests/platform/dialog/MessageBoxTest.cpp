@@ -98,7 +98,13 @@ TEST_F(MessageBoxTest, CentredAboveEverythingWithItsCaptionAndABeep)
 
 TEST_F(MessageBoxTest, AnswersWithoutAnOwner)
 {
-    EXPECT_EQ(ShowBox(MB_YESNO, [](HWND box) { TapControl(box, IDYES); }), IDYES);
+    EXPECT_EQ(ShowBox(MB_YESNO,
+                      [](HWND box) {
+                          EXPECT_EQ(GetMessageBoxText(box), u"Disconnect from the server?");
+                          EXPECT_EQ(GetMessageBoxText(GetDlgItem(box, IDYES)), u"") << "a button is no box";
+                          TapControl(box, IDYES);
+                      }),
+              IDYES);
 }
 
 // Pictures of each kind at both resolutions, for a person to look at; the icon's colour is checked.

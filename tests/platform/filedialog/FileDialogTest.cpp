@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,15 +70,24 @@ std::vector<std::u16string> ListTexts(HWND dialog)
     return texts;
 }
 
-void TapListItem(HWND dialog, const std::u16string& shown)
+// The middle of a listed item on the screen; (-1, -1) when it is not listed.
+POINT ListItemPoint(HWND dialog, const std::u16string& shown)
 {
     HWND list = GetDlgItem(dialog, lst1);
     LRESULT index = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(shown.c_str()));
-    ASSERT_GE(index, 0) << Utf16ToUtf8(shown) << " is listed";
+    if (index < 0)
+        return POINT{-1, -1};
     RECT item{};
     SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     ClientToScreen(list, &p);
+    return p;
+}
+
+void TapListItem(HWND dialog, const std::u16string& shown)
+{
+    POINT p = ListItemPoint(dialog, shown);
+    ASSERT_GE(p.x, 0) << Utf16ToUtf8(shown) << " is listed";
     headless::Tap(p.x, p.y);
 }
 
@@ -264,6 +274,80 @@ TEST_F(FileDialogTest, ATappedFolderOpensAndUpGoesBack)
     std::filesystem::current_path(before);
 }
 
+// The second tap of a double tap on a folder lands on the folder's own list, freshly shown: it
+// must neither choose nor select the file that now sits under the stylus.
+TEST_F(FileDialogTest, ADoubleTapOnAFolderOnlyOpensIt)
+{
+    files.Make({"Music/one.txt", "Music/two.txt"});
+    ofn.Flags |= OFN_FILEMUSTEXIST;
+    steps = {[&](HWND dialog) {
+        TapListItem(dialog, u"a.txt");
+        ASSERT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"a.txt");
+        // [Music] is the second row, as two.txt will be in the folder's own list.
+        POINT music = ListItemPoint(dialog, u"[Music]");
+        headless::Tap(music.x, music.y);
+        ASSERT_EQ(ListItemPoint(dialog, u"two.txt").y, music.y);
+        headless::Tap(music.x, music.y);
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "nothing was chosen";
+        EXPECT_EQ(ListTexts(dialog), (std::vector<std::u16string>{u"one.txt", u"two.txt"}));
+        EXPECT_EQ(SendDlgItemMessage(dialog, lst1, LB_GETCURSEL, 0, 0), LB_ERR) << "nothing selected";
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"") << "the name taken from the other folder is gone";
+
+        // Later taps choose as ever: a tap names the file, OK sends it.
+        headless::AdvanceTime(std::chrono::seconds(1));
+        TapListItem(dialog, u"one.txt");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), u"one.txt");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        TapControl(dialog, IDOK);
+    }};
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_EQ(std::u16string(file.data()), root + u"/Music/one.txt");
+}
+
+// A double tap on a file names it and leaves the dialog up; only OK (the button or Enter) sends
+// it, and a Save dialog asks about replacing only then.
+TEST_F(FileDialogTest, ADoubleTapOnAFileOnlyNamesItAndOkSendsIt)
+{
+    struct Case {
+        const char* what;
+        bool save;
+        int okKey; // 0: the OK button is tapped
+        std::u16string file;
+    };
+    const Case cases[] = {
+        {"open, the OK button", false, 0, u"B.txt"},
+        {"save over a file, Enter", true, VK_RETURN, u"a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.fill(u'\0');
+        ofn.Flags = OFN_NOCHANGEDIR | (c.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+        next = 0;
+        steps = {[&](HWND dialog) {
+            TypeName(dialog, u"typed");
+            TapListItem(dialog, c.file);
+            TapListItem(dialog, c.file);
+            EXPECT_TRUE(IsWindowVisible(dialog)) << "the double tap sent nothing";
+            EXPECT_EQ(next, 1u) << "no question before OK";
+            EXPECT_EQ(TextOf(GetDlgItem(dialog, edt1)), c.file);
+            LRESULT selected = SendDlgItemMessage(dialog, lst1, LB_GETCURSEL, 0, 0);
+            EXPECT_EQ(selected, SendDlgItemMessage(dialog, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(c.file.c_str())));
+            if (c.okKey)
+                headless::PressKey(c.okKey);
+            else
+                TapControl(dialog, IDOK);
+        }};
+        if (c.save)
+            steps.push_back([](HWND box) { TapControl(box, IDYES); });
+        ASSERT_TRUE(c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn));
+        EXPECT_EQ(std::u16string(file.data()), root + u"/" + c.file);
+        EXPECT_EQ(next, steps.size());
+        // The next dialog's taps must not make a double tap with this one's.
+        headless::AdvanceTime(std::chrono::seconds(1));
+    }
+}
+
 TEST_F(FileDialogTest, AMissingFileIsRefusedAndTheDialogStaysOpen)
 {
     ofn.Flags |= OFN_FILEMUSTEXIST;
@@ -360,9 +444,8 @@ TEST_F(FileDialogTest, AnotherFilterShowsOtherFilesAndIsWrittenBack)
         ClientToScreen(dropped, &p);
         headless::Tap(p.x, p.y);
         EXPECT_EQ(ListTexts(dialog), (std::vector<std::u16string>{u"[docs]", u"[Music]", u"c.png"}));
-        // A double tap on a file chooses it.
         TapListItem(dialog, u"c.png");
-        TapListItem(dialog, u"c.png");
+        TapControl(dialog, IDOK);
     }};
     ASSERT_TRUE(GetOpenFileName(&ofn));
     EXPECT_EQ(std::u16string(file.data()), root + u"/c.png");

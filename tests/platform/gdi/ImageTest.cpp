@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace win;
@@ -109,6 +111,44 @@ Bytes MakeGif(int width, int height, const std::vector<COLORREF>& palette, const
     }
     out.push_back(0);
     out.push_back(';');
+    return out;
+}
+
+void Put32BigEndian(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG of the given size made of its header chunk and the end chunk alone: tiny, but a decoder
+// trusting it would make a picture of width x height before finding that no pixels follow.
+Bytes MakePngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const Bytes& body) {
+        Put32BigEndian(out, static_cast<std::uint32_t>(body.size()));
+        std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        Put32BigEndian(out, Crc32(out.data() + start, out.size() - start));
+    };
+    Bytes header;
+    Put32BigEndian(header, width);
+    Put32BigEndian(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, no interlace
+    chunk("IHDR", header);
+    chunk("IEND", {});
     return out;
 }
 
@@ -261,6 +301,7 @@ TEST_F(Pictures, FailuresLeaveNoBitmap)
         {"truncated PNG", Write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0}), ERROR_INVALID_DATA},
         {"other format", Write("picture.tga", tga), ERROR_INVALID_DATA},
         {"a folder", Utf8ToUtf16(directory.string()), ERROR_INVALID_DATA},
+        {"too many pixels", Write("huge.png", MakePngHeaderOnly(20000, 20000)), ERROR_NOT_ENOUGH_MEMORY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -268,6 +309,41 @@ TEST_F(Pictures, FailuresLeaveNoBitmap)
         EXPECT_EQ(gdi::LoadImageFile(c.path.c_str()), nullptr);
         EXPECT_EQ(GetLastError(), c.error);
     }
+}
+
+// Refused from what the file is and what its header says, before a byte is decoded: a FIFO would
+// block the open for ever, and a small file claiming a huge picture would take gigabytes.
+TEST_F(Pictures, RefusedBeforeDecodingWithTheReason)
+{
+    std::string fifo = (directory / "back.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: as large as it says, with nothing written.
+    std::u16string large = Write("large.png", MakePngHeaderOnly(8, 8));
+    std::filesystem::resize_file(directory / "large.png", gdi::MaxPictureFileSize + 1);
+    struct Case {
+        const char* description;
+        std::u16string path;
+        gdi::PictureProblem problem;
+        std::uint32_t width, height;
+    } cases[] = {
+        {"a FIFO", Utf8ToUtf16(fifo), gdi::PictureProblem::NotARegularFile, 0, 0},
+        {"a folder", Utf8ToUtf16(directory.string()), gdi::PictureProblem::NotARegularFile, 0, 0},
+        {"20000 x 20000", Write("huge.png", MakePngHeaderOnly(20000, 20000)), gdi::PictureProblem::TooManyPixels, 20000, 20000},
+        {"one line over the limit", Write("over.png", MakePngHeaderOnly(4000, 4001)), gdi::PictureProblem::TooManyPixels, 4000, 4001},
+        // At the limit the decoder is let in, and finds no pixels.
+        {"at the limit", Write("limit.png", MakePngHeaderOnly(4000, 4000)), gdi::PictureProblem::NotAPicture, 4000, 4000},
+        {"missing", Utf8ToUtf16((directory / "absent.png").string()), gdi::PictureProblem::NotFound, 0, 0},
+        {"a file too large to read", large, gdi::PictureProblem::FileTooLarge, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        gdi::LoadedPicture picture = gdi::LoadPicture(c.path.c_str());
+        EXPECT_EQ(picture.bitmap, nullptr);
+        EXPECT_EQ(picture.problem, c.problem);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+    }
+    EXPECT_LE(std::filesystem::file_size(directory / "huge.png"), 100u) << "the file itself is small";
 }
 
 } // namespace

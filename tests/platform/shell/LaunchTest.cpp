@@ -2,8 +2,11 @@
 
 #include "platform/shell/Launch.h"
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Utf16.h"
+#include "platform/user/MessageQueue.h"
+#include "platform/user/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,57 @@ TEST_F(LaunchTest, AMissingOpenerIsAFailureNotACrash)
     EXPECT_FALSE(LaunchBrowser(u"http://example.com/"));
     EXPECT_FALSE(CreateProcess(u"iexplore.exe", u"http://example.com/", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                nullptr, nullptr));
+}
+
+// An opener that finds nothing to open the address with ends at once with a failure; the window
+// given is told, with the status. One that succeeds tells nothing.
+TEST_F(LaunchTest, AnOpenerThatGivesUpIsToldToTheWindowWithItsStatus)
+{
+    headless::Start(headless::Clock::Real);
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = u"LaunchNotices";
+    ASSERT_NE(RegisterClass(&windowClass), 0);
+    HWND window = CreateWindowEx(0, u"LaunchNotices", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    constexpr UINT Notice = WM_APP + 7;
+    std::vector<WPARAM> told;
+    auto waitForNotice = [&] {
+        for (int i = 0; i < 1000 && told.empty(); ++i) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.hwnd == window && message.message == Notice)
+                    told.push_back(message.wParam);
+                DispatchMessage(&message);
+            }
+            if (told.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+
+    ASSERT_TRUE(LaunchBrowser(u"https://example.com/", LaunchNotice{window, Notice}));
+    EXPECT_EQ(Arguments(), std::vector<std::string>{"https://example.com/"});
+    fs::path failing = folder / "failing";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    ::setenv("QUILLON_OPENER", failing.c_str(), 1);
+    ASSERT_TRUE(LaunchHelp(u"Quillon.htm", LaunchNotice{window, Notice}));
+    waitForNotice();
+    EXPECT_EQ(told, std::vector<WPARAM>{3}) << "the failure alone, with its status";
+
+    DestroyWindow(window);
+    UnregisterClass(u"LaunchNotices", nullptr);
+    headless::Stop();
+}
+
+// What a failure names to the person: the opener tried and the help file, as LaunchHelp opens it.
+TEST_F(LaunchTest, TheOpenerAndTheHelpFileCanBeNamed)
+{
+    EXPECT_EQ(shell::OpenerProgram(), opener.string());
+    EXPECT_EQ(shell::HelpFilePath(u"Quillon.htm#Main_Contents"), (folder / "help dir" / "Quillon.htm").string());
+    ::unsetenv("QUILLON_OPENER");
+    EXPECT_EQ(shell::OpenerProgram(), "xdg-open");
+    ::setenv("QUILLON_HELP_DIR", "/usr/share/quillon/help/", 1);
+    EXPECT_EQ(shell::HelpFilePath(u"Quillon.htm"), "/usr/share/quillon/help/Quillon.htm");
 }
 
 TEST(HelpAddress, IsAFileAddressWithTheAnchorKept)
