@@ -66,9 +66,25 @@ bool IsPeerAddress(std::uint64_t address)
 
 bool IsUnsafeCharacter(char16_t c)
 {
-    // Control characters, and the marks that reverse how a name reads ("txt.exe" shown as "exe.txt").
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    // Control characters; the marks that reverse how a name reads ("txt.exe" shown as "exe.txt");
+    // and the invisible format characters that make a name look like another ("..\u200B" like
+    // "..") or like nothing at all.
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x061C || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// The invisible tag characters (U+E0000 to U+E007F), as UTF-16 pairs: a high half of 0xDB40 and a
+// low half up to 0xDC7F.
+bool IsTagCharacter(std::u16string_view text, std::size_t i)
+{
+    return text[i] == 0xDB40 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDC7F;
+}
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 DCCRequestType TypeOf(std::u16string_view word)
@@ -118,9 +134,19 @@ std::u16string SafeReceivedFileName(std::u16string_view name)
         name.remove_prefix(slash + 1);
     std::u16string safe;
     safe.reserve(name.size());
-    for (char16_t c : name)
-        if (!IsUnsafeCharacter(c))
-            safe += c;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (IsTagCharacter(name, i))
+            ++i;
+        else if (!IsUnsafeCharacter(name[i]))
+            safe += name[i];
+    }
+    // Blanks at the ends are invisible in a list and in a folder, and " .." would pass for "..".
+    while (!safe.empty() && IsBlank(safe.back()))
+        safe.pop_back();
+    std::size_t first = 0;
+    while (first < safe.size() && IsBlank(safe[first]))
+        ++first;
+    safe.erase(0, first);
     if (safe.empty() || safe == u"." || safe == u"..")
         return std::u16string(PlaceholderFileName);
     return safe;

@@ -268,6 +268,14 @@ int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT t
     return result < 0 ? 0 : static_cast<int>(result);
 }
 
+std::u16string MessageBoxTextForTesting(HWND box)
+{
+    if (!IsWindow(box) || GetWindowLongPtr(box, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&MessageBoxProc))
+        return {};
+    const Box* shown = BoxOf(box);
+    return shown ? shown->text : std::u16string();
+}
+
 BOOL MessageBeep(UINT /*type*/)
 {
     beeps.fetch_add(1);

@@ -4,6 +4,8 @@
 
 #include "platform/user/WindowTypes.h"
 
+#include <string>
+
 namespace win {
 
 constexpr UINT MB_OK = 0x00000000;
@@ -34,6 +36,10 @@ constexpr UINT MB_TOPMOST = 0x00040000;
 // close command answer IDCANCEL where there is a Cancel button, IDNO for Yes/No, IDOK for OK. A
 // null caption shows "Error". 0 when the box could not be shown.
 int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+
+// The text a message box shows, for a test that answers it (from the modal dialog hook); empty for
+// a window that is no message box.
+std::u16string MessageBoxTextForTesting(HWND box);
 
 // The sound of a kind of message (MB_ICONxxx, MB_OK or 0xFFFFFFFF for a simple beep). The device
 // has no speaker here: the beep is counted (and rung on the terminal bell when QUILLON_BEEP is
