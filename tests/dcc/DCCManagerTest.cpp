@@ -623,30 +623,35 @@ TEST_F(DCCManagerTest, AnAcceptIsTakenOnlyAtThePositionTheResumeAskedFor)
     const std::string partial = content.substr(0, 50000);
     struct Case {
         const char* what;
-        std::uint32_t accepted;
-        bool taken;
+        std::u16string position;
+        std::string refusal; // empty: taken; "%s" stands for the file's path
     };
     const Case cases[] = {
-        {"lower: the peer would send from byte 20000 into byte 50000", 20000, false},
-        {"higher: the peer would skip bytes 50000 to 70000", 70000, false},
-        {"the position asked for", 50000, true},
+        {"lower: the peer would send from byte 20000 into byte 50000", u"20000",
+         "DCC ACCEPT from bob refused: %s was to resume at byte 50000, not 20000; the file is unchanged"},
+        {"higher: the peer would skip bytes 50000 to 70000", u"70000",
+         "DCC ACCEPT from bob refused: %s was to resume at byte 50000, not 70000; the file is unchanged"},
+        {"beyond 32 bits", u"4295017296", "DCC ACCEPT from bob refused: %s cannot be resumed at 4 GB or more"},
+        {"the position asked for", u"50000", ""},
     };
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TakeSent();
-        const std::string path = files.File("partial-" + std::to_string(c.accepted) + ".bin");
+        const std::string path = files.File("partial-" + std::to_string(index++) + ".bin");
         WriteFile(path, partial);
         LoopbackPeer peer;
         DCCSend& send = AcceptToResume(peer, path, content.size());
+        const std::u16string port = win::Format(u"%u", peer.Port());
+        const std::size_t linesBefore = StatusLines().size();
+        Receive(u"bob!b@example.org", u"ACCEPT \"\" " + port + u" " + c.position);
         // The list keeps the offered name; the status line names the file on disk.
         const std::string row = "RECV partial.bin From bob|";
-        const std::string refusal = "DCC ACCEPT from bob refused: " + path + " was to resume at byte 50000, not " +
-                                    std::to_string(c.accepted) + "; the file is unchanged";
-        const std::u16string port = win::Format(u"%u", peer.Port());
-        Receive(u"bob!b@example.org", u"ACCEPT \"\" " + port + u" " + win::Format(u"%u", c.accepted));
-        if (!c.taken) {
+        if (!c.refusal.empty()) {
+            std::string refusal = c.refusal;
+            refusal.replace(refusal.find("%s"), 2, path);
             EXPECT_EQ(send.GetState(), DCCStateError);
-            EXPECT_TRUE(StatusShows(refusal)) << "the status window says why";
+            EXPECT_TRUE(StatusShows(refusal)) << "the status window says why: " << refusal;
             EXPECT_EQ(ListRows().back(), row + "Error");
             // Refused for good: a second ACCEPT, even at the right place, connects nothing.
             Receive(u"bob!b@example.org", u"ACCEPT \"\" " + port + u" 50000");
@@ -662,7 +667,9 @@ TEST_F(DCCManagerTest, AnAcceptIsTakenOnlyAtThePositionTheResumeAskedFor)
         ASSERT_TRUE(PumpUntil([&] { return send.GetState() == DCCStateComplete; }));
         EXPECT_TRUE(ReadFile(path) == content);
         EXPECT_EQ(ListRows().back(), row + "Complete");
-        EXPECT_FALSE(StatusShows(refusal));
+        const std::vector<std::string> lines = StatusLines();
+        for (std::size_t i = linesBefore; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find("refused"), std::string::npos) << lines[i];
     }
 }
 
