@@ -97,8 +97,10 @@ void DCCChat::WithdrawOffer()
     localPort = 0;
     state = DCCStateTimedOut;
     handler.UpdateSession(*this);
-    handler.Notify(win::Format(u"DCC CHAT offer to %s withdrawn: not accepted within %u minutes", GetNick(),
-                               DCCOfferTimeoutMs / 60000));
+    const std::u16string reason = win::Format(u"not accepted within %u minutes", DCCOfferTimeoutMs / 60000);
+    // The chat's window said it was waiting: it tells the end too.
+    Show(NetworkEvent(StatusConnectFailed, {u"offer withdrawn, " + reason}));
+    handler.Notify(win::Format(u"DCC CHAT offer to %s withdrawn: %s", GetNick(), reason));
 }
 
 void DCCChat::Accept()

@@ -254,6 +254,8 @@ bool DCCSend::Resume(std::uint32_t position)
         return false;
     }
     position_.store(position);
+    // The peer has taken the offer and will connect: the time it has counts from its request.
+    timer_.Touch();
     return true;
 }
 

@@ -707,14 +707,32 @@ TEST_F(DCCManagerTest, OffersNobodyTakesAreWithdrawnAfterTenMinutesAndTheirPorts
     DCCSession& file = *dcc->GetSession(0);
     DCCSession& chat = *dcc->GetSession(1);
     const std::uint16_t ports[] = {file.GetLocalPort(), chat.GetLocalPort()};
+    DCCSend& resumed = OwnOffer(u"dave", Contents(1000));
     TakeSent();
 
-    Advance(std::chrono::milliseconds(DCCOfferTimeoutMs - 1));
-    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Waiting", "CHAT To carol|Waiting"}));
+    const std::chrono::milliseconds offerTime(DCCOfferTimeoutMs);
+    Advance(offerTime - std::chrono::milliseconds(1));
+    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Waiting", "CHAT To carol|Waiting",
+                                                    "SEND offer.bin To dave|Waiting"}));
+    // A RESUME is the peer taking the offer: its time counts from there.
+    Receive(u"dave!d@example.org", u"RESUME offer.bin " + win::Format(u"%u", resumed.GetLocalPort()) + u" 10");
+    EXPECT_EQ(TakeSent().size(), 1u) << "answered with an ACCEPT";
     Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
-    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Timed out", "CHAT To carol|Timed out"}));
+    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Timed out", "CHAT To carol|Timed out",
+                                                    "SEND offer.bin To dave|Waiting"}));
+    Advance(offerTime - std::chrono::milliseconds(1 + win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(resumed.GetState(), DCCStateWaiting);
+    Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(resumed.GetState(), DCCStateTimedOut);
+    resumed.Close();
     EXPECT_TRUE(StatusShows("DCC SEND offer of holiday.jpg to bob withdrawn: not accepted within 10 minutes"));
     EXPECT_TRUE(StatusShows("DCC CHAT offer to carol withdrawn: not accepted within 10 minutes"));
+    DCCChatWindow* chatWindow = dynamic_cast<DCCChat&>(chat).GetWindow();
+    ASSERT_TRUE(chatWindow);
+    const LineStore& chatLines = chatWindow->GetView().Lines();
+    ASSERT_GT(chatLines.Count(), 0);
+    EXPECT_EQ(win::Utf16ToUtf8(chatLines.StrippedText(chatLines.Count() - 1)),
+              "Connect failed: offer withdrawn, not accepted within 10 minutes");
     EXPECT_EQ(file.GetLocalPort(), 0);
     EXPECT_EQ(chat.GetLocalPort(), 0);
     EXPECT_TRUE(TakeSent().empty()) << "the peers are not told";
