@@ -70,16 +70,16 @@ bool IsUnsafeCharacter(char16_t c)
     // and the invisible format characters that make a name look like another ("..\u200B" like
     // "..") or like nothing at all.
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x061C || c == 0x180E ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
-           (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
 }
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The invisible tag characters (U+E0000 to U+E007F), as UTF-16 pairs: a high half of 0xDB40 and a
 // low half up to 0xDC7F.
-bool IsTagCharacter(std::u16string_view text, std::size_t i)
-{
-    return text[i] == 0xDB40 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDC7F;
-}
+bool IsTagCharacter(char16_t high, char16_t low) { return high == 0xDB40 && low <= 0xDC7F; }
 
 bool IsBlank(char16_t c)
 {
@@ -135,10 +135,18 @@ std::u16string SafeReceivedFileName(std::u16string_view name)
     std::u16string safe;
     safe.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (IsTagCharacter(name, i))
+        const char16_t c = name[i];
+        if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+            if (!IsTagCharacter(c, name[i + 1]))
+                safe.append(name.substr(i, 2));
             ++i;
-        else if (!IsUnsafeCharacter(name[i]))
-            safe += name[i];
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            // Half a character, as the file system would get it; taking it out could join two
+            // halves into a character that was not offered.
+            safe += u'\uFFFD';
+        } else if (!IsUnsafeCharacter(c)) {
+            safe += c;
+        }
     }
     // Blanks at the ends are invisible in a list and in a folder, and " .." would pass for "..".
     while (!safe.empty() && IsBlank(safe.back()))

@@ -159,6 +159,7 @@ TEST(DCCRequestTest, OfferedNamesLoseWhatCannotBeSeen)
         {"a parent folder with joiners and a word joiner", u"\u200C.\u200D.\u2060", u"download"},
         {"a parent folder with a byte order mark", u"\uFEFF..", u"download"},
         {"a parent folder with a soft hyphen", u".\u00AD.", u"download"},
+        {"an invisible character not yet assigned", u"..\u2065", u"download"},
         {"a parent folder with invisible tag characters", u"..\U000E0041\U000E007F", u"download"},
         {"blanks hidden behind format characters", u"\u200B ..\u2060 \uFEFF", u"download"},
         {"a dot with a direction mark", u"\u200F.", u"download"},
@@ -167,6 +168,8 @@ TEST(DCCRequestTest, OfferedNamesLoseWhatCannotBeSeen)
         {"a control character among blanks", u" \x01 ", u"download"},
         {"the last path element after cleaning", u"dir/ \u200B.. ", u"download"},
         {"a name beyond the basic plane is kept", u"\U0001F600.png", u"\U0001F600.png"},
+        {"halves of a character are replaced, never joined", std::u16string_view(u"a\xDB40\x01\xDC41" u"b", 5),
+         u"a\uFFFD\uFFFDb"},
         {"dots that are a name", u"...", u"..."},
     };
     for (const auto& c : cases)
