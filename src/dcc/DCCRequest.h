@@ -45,7 +45,7 @@ DCCRequest ParseDCCRequest(std::u16string_view text);
 
 // What a file offered by another user may be called here: the last path element (after the last
 // "/" or "\"), without control, text-direction or invisible format characters, without blanks at
-// its ends, and never empty, "." or "..".
+// its ends, with U+FFFD for half a character, and never empty, "." or "..".
 std::u16string SafeReceivedFileName(std::u16string_view name);
 
 // The name a received file gets when the offered one leaves nothing usable.
