@@ -10,7 +10,7 @@ bash "$root/scripts/install-deps.sh"
 
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF
-cmake --build "$dir" -j "${JOBS:-2}" --target fuzz_protocol fuzz_attributes fuzz_format fuzz_ident_query fuzz_irc_link fuzz_picture_header
+cmake --build "$dir" -j "${JOBS:-2}" --target fuzz_protocol fuzz_attributes fuzz_format fuzz_ident_query fuzz_irc_link fuzz_picture_header fuzz_dcc_request
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -22,7 +22,9 @@ constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // A symbolic link as the last part of the path is not followed: the call fails with
 // ERROR_ACCESS_DENIED, since the host cannot open a link itself. Links among the folders above it
 // are followed.
@@ -32,12 +34,18 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1; // a regular file
+constexpr DWORD FILE_TYPE_CHAR = 2; // a character device
+constexpr DWORD FILE_TYPE_PIPE = 3; // a FIFO or a socket
+
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 // INVALID_HANDLE_VALUE on failure. On success the last error is ERROR_ALREADY_EXISTS when
 // CREATE_ALWAYS or OPEN_ALWAYS found the file, else ERROR_SUCCESS. New files get mode 0644
-// (0444 with FILE_ATTRIBUTE_READONLY), less the umask. Directories can't be opened.
+// (0444 with FILE_ATTRIBUTE_READONLY), less the umask. Directories can't be opened
+// (ERROR_ACCESS_DENIED). Opening never waits for the other end of a FIFO.
 HANDLE CreateFile(const char16_t* path, DWORD access, DWORD share, void* security, DWORD creation,
                   DWORD flagsAndAttributes, HANDLE templateFile);
 
@@ -55,6 +63,13 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 // The low half of the size; `high` (optional) receives the high half. The last error is
 // ERROR_SUCCESS on success, so INVALID_FILE_SIZE can be told from a failure.
 DWORD GetFileSize(HANDLE file, DWORD* high);
+
+// FILE_TYPE_DISK for a regular file, FILE_TYPE_CHAR, FILE_TYPE_PIPE, or FILE_TYPE_UNKNOWN (also
+// on failure, with the error in GetLastError).
+DWORD GetFileType(HANDLE file);
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything else, and
+// INVALID_FILE_ATTRIBUTES (with the error in GetLastError) when there is nothing there.
+DWORD GetFileAttributes(const char16_t* path);
 
 // Cuts or extends the file to the current position.
 BOOL SetEndOfFile(HANDLE file);

@@ -38,6 +38,7 @@ DCCChat::DCCChat(DCCSessionHost& host) : handler(host)
 DCCChat::~DCCChat()
 {
     TRACE(u"DCCChat(0x%08X)::~DCCChat()", this);
+    offerTimer.Stop();
     if (DCCChatWindow* shown = GetWindow())
         shown->Close();
     window = nullptr;
@@ -83,7 +84,23 @@ bool DCCChat::SetUpOffer(std::u16string_view nick)
     MakeWindow();
     Show(NetworkEvent(StatusWaitForConnect, {nick}));
     state = DCCStateWaiting;
+    offerTimer.Start(DCCOfferTimeoutMs);
     return true;
+}
+
+void DCCChat::WithdrawOffer()
+{
+    TRACE(u"DCCChat(0x%08X)::WithdrawOffer()", this);
+    if (state != DCCStateWaiting || incoming)
+        return;
+    accepter.Close();
+    localPort = 0;
+    state = DCCStateTimedOut;
+    handler.UpdateSession(*this);
+    const std::u16string reason = win::Format(u"not accepted within %u minutes", DCCOfferTimeoutMs / 60000);
+    // The chat's window said it was waiting: it tells the end too.
+    Show(NetworkEvent(StatusConnectFailed, {u"offer withdrawn, " + reason}));
+    handler.Notify(win::Format(u"DCC CHAT offer to %s withdrawn: %s", GetNick(), reason));
 }
 
 void DCCChat::Accept()
@@ -114,6 +131,7 @@ void DCCChat::Close()
         transport->SetReader(nullptr);
         transport.reset();
     }
+    offerTimer.Stop();
     if (accepter.IsListening())
         accepter.Close();
     // Destroys this object.
@@ -171,6 +189,7 @@ int DCCChat::OnAccept(win::HRESULT result, SocketTransport* accepted, const char
 {
     TRACE(u"DCCChat(0x%08X)::OnAccept(0x%08X)", this, result);
     std::unique_ptr<SocketTransport> taken(accepted);
+    offerTimer.Stop();
     // One peer per offer: nobody else may connect to the port while the chat goes on.
     accepter.Close();
     if (win::FAILED(result) || !taken) {

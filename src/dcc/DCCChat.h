@@ -8,6 +8,7 @@
 #include "src/core/NetworkEvent.h"
 #include "src/dcc/ChatTarget.h"
 #include "src/dcc/DCCSession.h"
+#include "src/dcc/IdleTimer.h"
 #include "src/net/AcceptSink.h"
 #include "src/net/LineReader.h"
 #include "src/net/sockets/SocketAccepter.h"
@@ -72,6 +73,8 @@ private:
     void MakeWindow();
     void Show(const NetworkEvent& event);
     void ShowFailure(win::HRESULT code);
+    // Nobody took the user's offer in time: it is withdrawn and its port freed.
+    void WithdrawOffer();
     // Sends one line to the peer; false (after a beep) when there is no open connection.
     bool SendLine(std::string_view before, std::u16string_view text, std::string_view after);
 
@@ -89,6 +92,8 @@ private:
     // goes: the pointer is used only while its handle, which is never given out again, is a window.
     DCCChatWindow* window = nullptr;
     win::HWND windowHandle = nullptr;
+    // Last, so that it goes first: its action reaches the fields above.
+    IdleTimer offerTimer{[this] { WithdrawOffer(); }};
 };
 
 } // namespace quillon

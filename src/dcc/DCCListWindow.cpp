@@ -52,7 +52,7 @@ bool IsRunningTransfer(const DCCSession& session)
 bool IsFinished(const DCCSession& session)
 {
     int state = session.GetState();
-    return state == DCCStateError || state == DCCStateComplete || state == DCCStateClosed;
+    return state == DCCStateError || state == DCCStateComplete || state == DCCStateClosed || state == DCCStateTimedOut;
 }
 
 // Wide enough for its widest text, but never wider than the screen, so that scrolling the list

@@ -305,11 +305,17 @@ void DCCManager::OnResumeAccepted(std::u16string_view source, const DCCRequest& 
         if (!send || !send->IsIncoming() || send->GetState() != DCCStateWaiting ||
             send->GetRemotePort() != request.port || send->GetNick() != nick)
             continue;
+        const std::uint32_t asked = send->GetResumePosition();
         if (request.fault == DCCRequestFault::TooLarge) {
             RefuseResume(nick, u"ACCEPT", send->GetFileName());
+            send->RefuseAccept();
             continue;
         }
-        send->Connect();
+        // The peer sends from where it says; anywhere but where the partial file ends would put its
+        // bytes in the wrong place.
+        if (!send->ResumeAccepted(request.position))
+            Notify(win::Format(u"DCC ACCEPT from %s refused: %s was to resume at byte %u, not %u; the file is unchanged",
+                               nick, send->GetFileName(), asked, request.position));
     }
 }
 

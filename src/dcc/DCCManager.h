@@ -49,6 +49,7 @@ public:
     // DCCSessionHost
     void UpdateSession(DCCSession& session) override;
     void SendDccRequest(std::u16string_view nick, std::u16string_view text) override;
+    void Notify(std::u16string_view text) override;
     DCCChatWindow* CreateChatWindow(DCCChat& chat) override;
     win::HWND GetDialogOwner() const override;
     void OnListWindowDestroyed() override;
@@ -72,8 +73,6 @@ private:
     void RefuseRequest(std::u16string_view source, const DCCRequest& request);
     // A resume position of 4 GiB or more, for a session it would apply to.
     void RefuseResume(std::u16string_view nick, std::u16string_view command, std::u16string_view fileName);
-    // A line in the status window.
-    void Notify(std::u16string_view text);
 
     MainWindowServices* mainWindow_ = nullptr;
     Session* session_ = nullptr;

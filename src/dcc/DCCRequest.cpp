@@ -66,9 +66,25 @@ bool IsPeerAddress(std::uint64_t address)
 
 bool IsUnsafeCharacter(char16_t c)
 {
-    // Control characters, and the marks that reverse how a name reads ("txt.exe" shown as "exe.txt").
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    // Control characters; the marks that reverse how a name reads ("txt.exe" shown as "exe.txt");
+    // and the invisible format characters that make a name look like another ("..\u200B" like
+    // "..") or like nothing at all.
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x061C || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The invisible tag characters (U+E0000 to U+E007F), as UTF-16 pairs: a high half of 0xDB40 and a
+// low half up to 0xDC7F.
+bool IsTagCharacter(char16_t high, char16_t low) { return high == 0xDB40 && low <= 0xDC7F; }
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 DCCRequestType TypeOf(std::u16string_view word)
@@ -118,9 +134,27 @@ std::u16string SafeReceivedFileName(std::u16string_view name)
         name.remove_prefix(slash + 1);
     std::u16string safe;
     safe.reserve(name.size());
-    for (char16_t c : name)
-        if (!IsUnsafeCharacter(c))
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+            if (!IsTagCharacter(c, name[i + 1]))
+                safe.append(name.substr(i, 2));
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            // Half a character, as the file system would get it; taking it out could join two
+            // halves into a character that was not offered.
+            safe += u'\uFFFD';
+        } else if (!IsUnsafeCharacter(c)) {
             safe += c;
+        }
+    }
+    // Blanks at the ends are invisible in a list and in a folder, and " .." would pass for "..".
+    while (!safe.empty() && IsBlank(safe.back()))
+        safe.pop_back();
+    std::size_t first = 0;
+    while (first < safe.size() && IsBlank(safe[first]))
+        ++first;
+    safe.erase(0, first);
     if (safe.empty() || safe == u"." || safe == u"..")
         return std::u16string(PlaceholderFileName);
     return safe;

@@ -44,7 +44,8 @@ struct DCCRequest {
 DCCRequest ParseDCCRequest(std::u16string_view text);
 
 // What a file offered by another user may be called here: the last path element (after the last
-// "/" or "\"), without control or text-direction characters, and never empty, "." or "..".
+// "/" or "\"), without control, text-direction or invisible format characters, without blanks at
+// its ends, with U+FFFD for half a character, and never empty, "." or "..".
 std::u16string SafeReceivedFileName(std::u16string_view name);
 
 // The name a received file gets when the offered one leaves nothing usable.

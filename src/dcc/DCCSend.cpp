@@ -62,6 +62,40 @@ bool WholeFileSize(win::HANDLE file, std::uint64_t& size)
     return true;
 }
 
+// A span of the session timeouts in words: "2 minutes", "1 minute", "45 seconds".
+std::u16string SpanText(std::uint32_t ms)
+{
+    const std::uint32_t seconds = ms / 1000;
+    if (seconds % 60 == 0)
+        return win::Format(seconds == 60 ? u"%u minute" : u"%u minutes", seconds / 60);
+    return win::Format(seconds == 1 ? u"%u second" : u"%u seconds", seconds);
+}
+
+// Why a file could not be opened for reading, in the words the user reads.
+std::u16string OpenFailureReason(win::DWORD error, const std::u16string& path)
+{
+    struct Row {
+        win::DWORD error;
+        const char16_t* reason;
+    };
+    static constexpr Row Reasons[] = {
+        {win::ERROR_FILE_NOT_FOUND, u"no such file"},
+        {win::ERROR_PATH_NOT_FOUND, u"no such file"},
+        {win::ERROR_ACCESS_DENIED, u"permission denied"},
+        {win::ERROR_SHARING_VIOLATION, u"the file is in use"},
+        {win::ERROR_TOO_MANY_OPEN_FILES, u"too many files are open"},
+        {win::ERROR_FILENAME_EXCED_RANGE, u"the name is too long"},
+        {win::ERROR_NOT_ENOUGH_MEMORY, u"not enough memory"},
+    };
+    // A folder is refused as if access were denied; saying so is clearer.
+    if (error == win::ERROR_ACCESS_DENIED && win::GetFileAttributes(path.c_str()) == win::FILE_ATTRIBUTE_DIRECTORY)
+        return u"it is a folder";
+    for (const Row& row : Reasons)
+        if (row.error == error)
+            return row.reason;
+    return win::Format(u"error %u", error);
+}
+
 // Positions may pass 2 GiB, which the 32-bit signed distance alone can't reach.
 bool SetPosition(win::HANDLE file, std::uint32_t position)
 {
@@ -82,6 +116,7 @@ DCCSend::~DCCSend()
 {
     TRACE(u"DCCSend(0x%08X)::~DCCSend()", this);
     destroying_ = true;
+    timer_.Stop();
     if (accepter_.IsListening())
         accepter_.Close();
     // Closing the connection makes a blocked Send of the send thread fail, so the join ends.
@@ -150,11 +185,17 @@ bool DCCSend::SetUpOfferOfFile(std::u16string_view nick, std::u16string_view pat
     win::HANDLE file = win::CreateFile(pathText.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                        win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == win::INVALID_HANDLE_VALUE)
-        return false;
+        return CannotSend(path, OpenFailureReason(win::GetLastError(), pathText));
+    // A FIFO or a device has no size to offer, and the send thread could wait on it for ever.
+    if (win::GetFileType(file) != win::FILE_TYPE_DISK) {
+        win::CloseHandle(file);
+        return CannotSend(path, u"it is not a regular file");
+    }
     std::uint64_t size = 0;
     if (!WholeFileSize(file, size)) {
+        const win::DWORD error = win::GetLastError();
         win::CloseHandle(file);
-        return false;
+        return CannotSend(path, OpenFailureReason(error, pathText));
     }
     // Sizes and positions travel as 32-bit numbers.
     if (size > 0xFFFFFFFFu) {
@@ -174,6 +215,13 @@ bool DCCSend::SetUpOfferOfFile(std::u16string_view nick, std::u16string_view pat
     }
     SetState(DCCStateWaiting);
     return true;
+}
+
+bool DCCSend::CannotSend(std::u16string_view path, std::u16string_view reason) const
+{
+    std::u16string text = win::Format(u"Cannot send %s: %s", path, reason);
+    Ask(text.c_str(), win::MB_OK | win::MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool DCCSend::ListenOnDccPort()
@@ -206,6 +254,8 @@ bool DCCSend::Resume(std::uint32_t position)
         return false;
     }
     position_.store(position);
+    // The peer has taken the offer and will connect: the time it has counts from its request.
+    timer_.Touch();
     return true;
 }
 
@@ -226,6 +276,29 @@ void DCCSend::Connect()
         return;
     }
     SetState(DCCStateConnecting);
+}
+
+bool DCCSend::ResumeAccepted(std::uint32_t position)
+{
+    TRACE(u"DCCSend(0x%08X)::ResumeAccepted(%u)", this, position);
+    if (!incoming_ || state_ != DCCStateWaiting)
+        return false;
+    if (position != position_.load()) {
+        RefuseAccept();
+        return false;
+    }
+    Connect();
+    return true;
+}
+
+void DCCSend::RefuseAccept()
+{
+    TRACE(u"DCCSend(0x%08X)::RefuseAccept()", this);
+    if (!incoming_ || state_ != DCCStateWaiting)
+        return;
+    // Nothing was written since the file was opened: closing leaves it as it was.
+    CloseFile();
+    SetState(DCCStateError);
 }
 
 void DCCSend::Accept()
@@ -379,7 +452,10 @@ void DCCSend::OnClose()
         connectionEnded_ = true;
         endTick_ = win::GetTickCount();
     }
-    SetState(position_.load() == fileSize_ ? DCCStateComplete : DCCStateClosed);
+    if (timedOut_)
+        SetState(DCCStateTimedOut);
+    else
+        SetState(position_.load() == fileSize_ ? DCCStateComplete : DCCStateClosed);
     CloseFile();
 }
 
@@ -391,6 +467,7 @@ void DCCSend::OnRead(const char* data, win::DWORD length)
     }
     if (file_ == win::INVALID_HANDLE_VALUE)
         return;
+    timer_.Touch();
     CatchUpConnected();
     // What goes past the offered size is dropped.
     const std::uint32_t position = position_.load(std::memory_order_relaxed);
@@ -439,6 +516,7 @@ void DCCSend::OnAcknowledgements(const char* data, win::DWORD length)
     // Each acknowledgement is the receiver's position, 32 bits big-endian. Once it covers the whole
     // file (so every byte went out), this side closes: some receivers (irssi) never close on their
     // own and wait for the sender to. OnClose then joins the send thread.
+    timer_.Touch();
     bool whole = false;
     for (win::DWORD i = 0; i < length; ++i) {
         ackBytes_[ackFill_++] = static_cast<unsigned char>(data[i]);
@@ -526,8 +604,64 @@ void DCCSend::SetState(int state)
     if (state_ == state)
         return;
     state_ = state;
-    if (!destroying_)
-        host_.UpdateSession(*this);
+    if (destroying_)
+        return;
+    WatchPeer();
+    host_.UpdateSession(*this);
+}
+
+void DCCSend::WatchPeer()
+{
+    switch (state_) {
+    case DCCStateWaiting:
+        timer_.Start(incoming_ ? DCCResumeTimeoutMs : DCCOfferTimeoutMs);
+        break;
+    case DCCStateConnecting:
+    case DCCStateConnected:
+        // The receiver waits for data, the sender for acknowledgements.
+        timer_.Start(DCCIdleTimeoutMs);
+        break;
+    default:
+        timer_.Stop();
+        break;
+    }
+}
+
+void DCCSend::OnTimedOut()
+{
+    TRACE(u"DCCSend(0x%08X)::OnTimedOut(%d)", this, state_);
+    const std::u16string nick = GetNick();
+    std::u16string line;
+    if (state_ == DCCStateWaiting && !incoming_) {
+        line = win::Format(u"DCC SEND offer of %s to %s withdrawn: not accepted within %s", fileName_, nick,
+                           SpanText(DCCOfferTimeoutMs));
+        accepter_.Close();
+        localPort_ = 0;
+        CloseFile();
+        SetState(DCCStateTimedOut);
+    } else if (state_ == DCCStateWaiting) {
+        line = win::Format(u"DCC RECV %s from %s timed out: no answer to the resume request within %s", fileName_,
+                           nick, SpanText(DCCResumeTimeoutMs));
+        CloseFile();
+        SetState(DCCStateTimedOut);
+    } else if (state_ == DCCStateConnecting || state_ == DCCStateConnected) {
+        line = incoming_ ? win::Format(u"DCC RECV %s from %s timed out: no data for %s", fileName_, nick,
+                                       SpanText(DCCIdleTimeoutMs))
+                         : win::Format(u"DCC SEND %s to %s timed out: no acknowledgement for %s", fileName_, nick,
+                                       SpanText(DCCIdleTimeoutMs));
+        timedOut_ = true;
+        // OnClose follows, joins the send thread and leaves the session "Timed out".
+        // Closing also gives up a connect still in progress.
+        if (transport_)
+            transport_->Close();
+        JoinSendThread();
+        transport_.reset();
+        CloseFile();
+        SetState(DCCStateTimedOut);
+    } else {
+        return;
+    }
+    host_.Notify(line);
 }
 
 void DCCSend::Finish()

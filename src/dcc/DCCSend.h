@@ -9,6 +9,7 @@
 // the transport destroyed, and closing the transport is what makes a blocked Send fail.
 
 #include "src/dcc/DCCSession.h"
+#include "src/dcc/IdleTimer.h"
 #include "src/net/AcceptSink.h"
 #include "src/net/sockets/SocketAccepter.h"
 #include "src/net/sockets/SocketTransport.h"
@@ -48,13 +49,22 @@ public:
     // The user's offer: the open-file dialog, then SetUpOfferOfFile. False when cancelled or failed;
     // the caller then discards the session and sends nothing.
     bool SetUpOffer(std::u16string_view nick);
-    // Opens the file and listens on the first free DCC port (state Waiting). A file of 4 GiB or
-    // more is refused with a message.
+    // Opens the file and listens on the first free DCC port (state Waiting). A file that cannot be
+    // read, is no regular file or is of 4 GiB or more is refused with a message that says why.
     bool SetUpOfferOfFile(std::u16string_view nick, std::u16string_view path);
     // Sending side, for the peer's RESUME while waiting: continue from `position`.
     bool Resume(std::uint32_t position);
     // Receiving side: connect to the peer's address and port.
     void Connect();
+    // Receiving side, for the peer's ACCEPT of our resume request while waiting: connects when the
+    // peer will send from where the partial file ends; any other position would put its bytes in
+    // the wrong place, so the ACCEPT is refused. False when refused.
+    bool ResumeAccepted(std::uint32_t position);
+    // Receiving side, while waiting: the peer's ACCEPT cannot be taken. The transfer ends (state
+    // Error) and the partial file stays as it was, byte for byte.
+    void RefuseAccept();
+    // Where the resume request asked the peer to start (receiving side, while waiting).
+    std::uint32_t GetResumePosition() const { return position_.load(); }
     // Sending side: the offered name; receiving side: the offered name, then the chosen path.
     const std::u16string& GetFileName() const { return fileName_; }
     std::uint32_t GetFileSize() const { return fileSize_; }
@@ -91,6 +101,12 @@ private:
     void SendFile();
 
     void SetState(int state);
+    // Sets the watch for a silent peer that the new state calls for.
+    void WatchPeer();
+    // The peer (or the user's offer) stayed silent too long: the session ends "Timed out".
+    void OnTimedOut();
+    // Refuses an offer of the user's whose file cannot be sent, saying why; always false.
+    bool CannotSend(std::u16string_view path, std::u16string_view reason) const;
     // Receiving side: the transfer is whole.
     void Finish();
     // Moves a connecting session to "Connected" when news of the connection overtook its report.
@@ -137,6 +153,10 @@ private:
     std::size_t ackFill_ = 0;
     win::DWORD upTick_ = 0;
     win::DWORD endTick_ = 0;
+    // Set when this side closes the connection because the peer went silent: it ends "Timed out".
+    bool timedOut_ = false;
+    // Last, so that it goes first: its action reaches the fields above.
+    IdleTimer timer_{[this] { OnTimedOut(); }};
 };
 
 } // namespace quillon

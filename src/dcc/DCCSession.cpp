@@ -6,8 +6,8 @@ namespace quillon {
 
 const char16_t* DCCStateName(int state)
 {
-    static constexpr std::array<const char16_t*, 7> Names = {
-        u"Error", u"Request", u"Waiting", u"Connecting", u"Connected", u"Complete", u"Closed",
+    static constexpr std::array<const char16_t*, 8> Names = {
+        u"Error", u"Request", u"Waiting", u"Connecting", u"Connected", u"Complete", u"Closed", u"Timed out",
     };
     if (state < 0 || state >= static_cast<int>(Names.size()))
         return u"Unknown";

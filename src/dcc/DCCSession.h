@@ -16,10 +16,19 @@ enum DCCState : int {
     DCCStateConnected = 4,
     DCCStateComplete = 5, // a file transfer ended with every byte transferred
     DCCStateClosed = 6, // closed otherwise, or declined
+    DCCStateTimedOut = 7, // the peer stayed silent too long, or nobody took the user's offer in time
 };
 
-// "Error" ... "Closed"; "Unknown" for any other value.
+// "Error" ... "Closed", "Timed out"; "Unknown" for any other value.
 const char16_t* DCCStateName(int state);
+
+// How long a session waits for its peer. A transfer that moves nothing (the receiver gets no data,
+// the sender no acknowledgement) for DCCIdleTimeoutMs ends, as does a resume request unanswered for
+// DCCResumeTimeoutMs; an offer of the user's that nobody took in DCCOfferTimeoutMs is withdrawn,
+// which frees its port.
+constexpr std::uint32_t DCCIdleTimeoutMs = 120 * 1000;
+constexpr std::uint32_t DCCResumeTimeoutMs = 60 * 1000;
+constexpr std::uint32_t DCCOfferTimeoutMs = 10 * 60 * 1000;
 
 constexpr int DCCTypeChat = 1;
 constexpr int DCCTypeSend = 2;

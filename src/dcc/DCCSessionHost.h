@@ -21,6 +21,8 @@ public:
     virtual void UpdateSession(DCCSession& session) = 0;
     // Sends "DCC <text>" to the nickname as a CTCP request through the IRC session.
     virtual void SendDccRequest(std::u16string_view nick, std::u16string_view text) = 0;
+    // A line in the status window, for what the user must learn though no dialog is open.
+    virtual void Notify(std::u16string_view text) = 0;
     // Makes the chat's window, titled with the chat's nickname, attached to the main window and
     // created; null when that failed. The chat destroys it.
     virtual DCCChatWindow* CreateChatWindow(DCCChat& chat) = 0;

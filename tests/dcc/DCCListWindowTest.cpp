@@ -291,7 +291,8 @@ TEST_F(DCCListWindowTest, OpeningTheListShowsEverySessionInRegistryOrderWithItsS
     } states[] = {
         {DCCStateError, "Error"},     {DCCStateRequest, "Request"},     {DCCStateWaiting, "Waiting"},
         {DCCStateConnecting, "Connecting"}, {DCCStateConnected, "Connected"}, {DCCStateComplete, "Complete"},
-        {DCCStateClosed, "Closed"},   {7, "Unknown"},                   {-1, "Unknown"},
+        {DCCStateClosed, "Closed"},   {DCCStateTimedOut, "Timed out"},  {8, "Unknown"},
+        {-1, "Unknown"},
     };
     std::vector<std::string> descriptions;
     std::vector<std::string> names;
@@ -366,16 +367,18 @@ TEST_F(DCCListWindowTest, CommandsActOnTheSelectedOrFinishedRowsAndSkipNone)
     const std::vector<std::u16string> sessions = {
         u"CHAT alice",          u"SEND a.txt From bob",   u"SEND b.txt To carol", u"SEND c.txt From dave",
         u"SEND d.txt To erin", u"SEND e.txt From frank", u"CHAT gina",           u"SEND f.txt To hal",
+        u"SEND g.txt From ian",
     };
     const int states[] = {DCCStateRequest,   DCCStateRequest,  DCCStateWaiting, DCCStateConnecting,
-                          DCCStateConnected, DCCStateComplete, DCCStateError,   DCCStateClosed};
+                          DCCStateConnected, DCCStateComplete, DCCStateError,   DCCStateClosed,
+                          DCCStateTimedOut};
     auto names = [&](std::vector<int> items) {
         std::vector<std::string> out;
         for (int item : items)
             out.push_back(win::Utf16ToUtf8(sessions[static_cast<std::size_t>(item)]));
         return out;
     };
-    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     struct Case {
         const char* name;
         std::vector<int> selected;
@@ -390,8 +393,8 @@ TEST_F(DCCListWindowTest, CommandsActOnTheSelectedOrFinishedRowsAndSkipNone)
         {"Close from the menu acts on every selected row", {0, 5}, 0, ID_DCCLIST_CLOSE, {0, 5}, {0, 5}, {}},
         {"Close All", {}, IDC_DCC_CLOSEALL, 0, all, all, {}},
         {"Close All from the menu", {2}, 0, ID_DCCLIST_CLOSEALL, all, all, {}},
-        {"Clear removes the finished sessions only", {0}, IDC_DCC_CLEAR, 0, {}, {5, 6, 7}, {}},
-        {"Clear from the menu", {1}, 0, ID_DCCLIST_CLEAR, {}, {5, 6, 7}, {}},
+        {"Clear removes the finished sessions only", {0}, IDC_DCC_CLEAR, 0, {}, {5, 6, 7, 8}, {}},
+        {"Clear from the menu", {1}, 0, ID_DCCLIST_CLEAR, {}, {5, 6, 7, 8}, {}},
         {"Accept accepts the selected offers only", {0, 1, 2, 4}, IDC_DCC_ACCEPT, 0, {}, {}, {0, 1}},
         {"Accept from the menu on a session that is no offer", {3}, 0, ID_DCCLIST_ACCEPT, {}, {}, {}},
     };

@@ -19,6 +19,8 @@
 #include "platform/base/Format.h"
 #include "platform/net/Winsock.h"
 #include "platform/shell/filedialog/FileDialogWindow.h"
+#include "platform/user/Messages.h"
+#include "platform/user/TestClock.h"
 #include "platform/user/controls/CommonControls.h"
 #include "platform/user/dialog/Dialog.h"
 #include "platform/user/dialog/MessageBox.h"
@@ -40,6 +42,7 @@ using quillon::testing::PumpFor;
 using quillon::testing::PumpUntil;
 using windows_test::host;
 using namespace std::string_literals;
+namespace fs = std::filesystem;
 
 constexpr std::uint32_t Loopback = 0x7F000001;
 
@@ -141,6 +144,7 @@ protected:
     void TearDown() override
     {
         win::SetModalDialogHookForTesting(nullptr);
+        win::user::EnableTestClock(false);
         if (dcc)
             host->session.RemoveSink(dcc.get());
         dcc.reset();
@@ -173,6 +177,30 @@ protected:
         EXPECT_TRUE(send->SetUpOfferOfFile(nick, win::Utf8ToUtf16(path)));
         EXPECT_EQ(send->GetState(), DCCStateWaiting);
         return dynamic_cast<DCCSend&>(dcc->AddSession(std::move(send)));
+    }
+
+    // Moves the window manager's clock, which the timeouts run on, and serves the timers due.
+    static void Advance(std::chrono::milliseconds by)
+    {
+        win::user::SetTestClock(win::user::Now() + by);
+        PumpFor(std::chrono::milliseconds(30));
+    }
+
+    // bob's offer of a file of `size` bytes from `peer`, accepted into `path`, where a partial file
+    // lies: the user answers Yes to resuming, and the RESUME goes out.
+    DCCSend& AcceptToResume(const LoopbackPeer& peer, const std::string& path, std::size_t size)
+    {
+        std::u16string port = win::Format(u"%u", peer.Port());
+        Receive(u"bob!b@example.org", u"SEND partial.bin 2130706433 " + port + u" " + win::Format(u"%u", size));
+        auto* send = dynamic_cast<DCCSend*>(Last());
+        EXPECT_TRUE(send);
+        Answer({ChooseFile(path), Press(win::IDYES)});
+        send->Accept();
+        EXPECT_EQ(send->GetState(), DCCStateWaiting);
+        EXPECT_EQ(TakeSent(), std::vector<std::string>{"PRIVMSG bob :\x01" "DCC RESUME \"\" " +
+                                                       win::Utf16ToUtf8(port) + " " +
+                                                       std::to_string(fs::file_size(path)) + "\x01"});
+        return *send;
     }
 
     // The modal dialogs and message boxes that come up next are answered by these steps, in order.
@@ -587,6 +615,139 @@ TEST_F(DCCManagerTest, DestroyingTheHandlerEndsItsSessions)
     // The chat's listening socket is closed: the port comes free once its accept thread has gone.
     SocketAccepter again;
     EXPECT_TRUE(PumpUntil([&] { return again.Listen(listening) == win::S_OK; }));
+}
+
+TEST_F(DCCManagerTest, AnAcceptIsTakenOnlyAtThePositionTheResumeAskedFor)
+{
+    const std::string content = Contents(100000);
+    const std::string partial = content.substr(0, 50000);
+    struct Case {
+        const char* what;
+        std::u16string position;
+        std::string refusal; // empty: taken; "%s" stands for the file's path
+    };
+    const Case cases[] = {
+        {"lower: the peer would send from byte 20000 into byte 50000", u"20000",
+         "DCC ACCEPT from bob refused: %s was to resume at byte 50000, not 20000; the file is unchanged"},
+        {"higher: the peer would skip bytes 50000 to 70000", u"70000",
+         "DCC ACCEPT from bob refused: %s was to resume at byte 50000, not 70000; the file is unchanged"},
+        {"beyond 32 bits", u"4295017296", "DCC ACCEPT from bob refused: %s cannot be resumed at 4 GB or more"},
+        {"the position asked for", u"50000", ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TakeSent();
+        const std::string path = files.File("partial-" + std::to_string(index++) + ".bin");
+        WriteFile(path, partial);
+        LoopbackPeer peer;
+        DCCSend& send = AcceptToResume(peer, path, content.size());
+        const std::u16string port = win::Format(u"%u", peer.Port());
+        const std::size_t linesBefore = StatusLines().size();
+        Receive(u"bob!b@example.org", u"ACCEPT \"\" " + port + u" " + c.position);
+        // The list keeps the offered name; the status line names the file on disk.
+        const std::string row = "RECV partial.bin From bob|";
+        if (!c.refusal.empty()) {
+            std::string refusal = c.refusal;
+            refusal.replace(refusal.find("%s"), 2, path);
+            EXPECT_EQ(send.GetState(), DCCStateError);
+            EXPECT_TRUE(StatusShows(refusal)) << "the status window says why: " << refusal;
+            EXPECT_EQ(ListRows().back(), row + "Error");
+            // Refused for good: a second ACCEPT, even at the right place, connects nothing.
+            Receive(u"bob!b@example.org", u"ACCEPT \"\" " + port + u" 50000");
+            EXPECT_EQ(send.GetState(), DCCStateError);
+            PumpFor(std::chrono::milliseconds(100));
+            EXPECT_FALSE(peer.AcceptClient(std::chrono::milliseconds(0))) << "never connects to the peer";
+            EXPECT_TRUE(ReadFile(path) == partial) << "the partial file is left byte for byte";
+            EXPECT_TRUE(TakeSent().empty());
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(0)); }));
+        ASSERT_TRUE(peer.Send(content.substr(50000)));
+        ASSERT_TRUE(PumpUntil([&] { return send.GetState() == DCCStateComplete; }));
+        EXPECT_TRUE(ReadFile(path) == content);
+        EXPECT_EQ(ListRows().back(), row + "Complete");
+        const std::vector<std::string> lines = StatusLines();
+        for (std::size_t i = linesBefore; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find("refused"), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(DCCManagerTest, AResumeRequestNobodyAnswersTimesOutAfterAMinute)
+{
+    win::user::EnableTestClock(true);
+    const std::string path = files.File("partial.bin");
+    WriteFile(path, Contents(400));
+    LoopbackPeer peer;
+    DCCSend& send = AcceptToResume(peer, path, 1000);
+    Advance(std::chrono::milliseconds(DCCResumeTimeoutMs - 1));
+    EXPECT_EQ(send.GetState(), DCCStateWaiting);
+    Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(send.GetState(), DCCStateTimedOut);
+    EXPECT_EQ(ListRows(), std::vector<std::string>{"RECV partial.bin From bob|Timed out"});
+    EXPECT_TRUE(StatusShows("DCC RECV " + path + " from bob timed out: no answer to the resume request within 1 minute"));
+    EXPECT_EQ(ReadFile(path), Contents(400));
+
+    // An answer that comes too late is not taken.
+    Receive(u"bob!b@example.org", u"ACCEPT \"\" " + win::Format(u"%u", peer.Port()) + u" 400");
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(peer.AcceptClient(std::chrono::milliseconds(0)));
+    EXPECT_EQ(send.GetState(), DCCStateTimedOut);
+}
+
+TEST_F(DCCManagerTest, OffersNobodyTakesAreWithdrawnAfterTenMinutesAndTheirPortsFreed)
+{
+    win::user::EnableTestClock(true);
+    const std::string path = files.File("holiday.jpg");
+    WriteFile(path, Contents(1234));
+    Answer({ChooseFile(path)});
+    dcc->Send(u"bob");
+    dcc->Chat(u"carol");
+    ASSERT_EQ(dcc->GetSessionCount(), 2u);
+    DCCSession& file = *dcc->GetSession(0);
+    DCCSession& chat = *dcc->GetSession(1);
+    const std::uint16_t ports[] = {file.GetLocalPort(), chat.GetLocalPort()};
+    DCCSend& resumed = OwnOffer(u"dave", Contents(1000));
+    TakeSent();
+
+    const std::chrono::milliseconds offerTime(DCCOfferTimeoutMs);
+    Advance(offerTime - std::chrono::milliseconds(1));
+    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Waiting", "CHAT To carol|Waiting",
+                                                    "SEND offer.bin To dave|Waiting"}));
+    // A RESUME is the peer taking the offer: its time counts from there.
+    Receive(u"dave!d@example.org", u"RESUME offer.bin " + win::Format(u"%u", resumed.GetLocalPort()) + u" 10");
+    EXPECT_EQ(TakeSent().size(), 1u) << "answered with an ACCEPT";
+    Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(ListRows(), (std::vector<std::string>{"SEND holiday.jpg To bob|Timed out", "CHAT To carol|Timed out",
+                                                    "SEND offer.bin To dave|Waiting"}));
+    Advance(offerTime - std::chrono::milliseconds(1 + win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(resumed.GetState(), DCCStateWaiting);
+    Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+    EXPECT_EQ(resumed.GetState(), DCCStateTimedOut);
+    resumed.Close();
+    EXPECT_TRUE(StatusShows("DCC SEND offer of holiday.jpg to bob withdrawn: not accepted within 10 minutes"));
+    EXPECT_TRUE(StatusShows("DCC CHAT offer to carol withdrawn: not accepted within 10 minutes"));
+    DCCChatWindow* chatWindow = dynamic_cast<DCCChat&>(chat).GetWindow();
+    ASSERT_TRUE(chatWindow);
+    const LineStore& chatLines = chatWindow->GetView().Lines();
+    ASSERT_GT(chatLines.Count(), 0);
+    EXPECT_EQ(win::Utf16ToUtf8(chatLines.StrippedText(chatLines.Count() - 1)),
+              "Connect failed: offer withdrawn, not accepted within 10 minutes");
+    EXPECT_EQ(file.GetLocalPort(), 0);
+    EXPECT_EQ(chat.GetLocalPort(), 0);
+    EXPECT_TRUE(TakeSent().empty()) << "the peers are not told";
+    for (std::uint16_t port : ports) {
+        // The port comes free once its accept thread has gone.
+        SocketAccepter again;
+        EXPECT_TRUE(PumpUntil([&] { return again.Listen(port) == win::S_OK; })) << port;
+    }
+
+    // A peer that comes late finds nobody listening; "Clear" takes the withdrawn offers away.
+    EXPECT_FALSE(LoopbackClient(ports[0]).Connected());
+    auto* list = dynamic_cast<DCCListWindow*>(FindTab(u"DCC"));
+    ASSERT_TRUE(list);
+    win::SendMessage(list->GetHwnd(), win::WM_COMMAND, 1078, 0);
+    EXPECT_EQ(dcc->GetSessionCount(), 0u);
 }
 
 } // namespace

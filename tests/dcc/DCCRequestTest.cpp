@@ -55,6 +55,8 @@ TEST(DCCRequestTest, ReadsOffers)
          Expect(Type::Send, Fault::None, u"report.txt", 3232235777u, 5000, 1024)},
         {"a quoted name holds its blanks, as irssi sends it", u"SEND \"my file.txt\" 2130706433 5000 7",
          Expect(Type::Send, Fault::None, u"my file.txt", 2130706433u, 5000, 7)},
+        {"a quoted name of blanks and an invisible space", u"SEND \"  ..\u200B \" 2130706433 5000 7",
+         Expect(Type::Send, Fault::None, u"download", 2130706433u, 5000, 7)},
         {"an unclosed quote is taken as it stands", u"SEND \"my 2130706433 5000 7",
          Expect(Type::Send, Fault::None, u"\"my", 2130706433u, 5000, 7)},
         {"numbers read up to the first non-digit", u"SEND a 2130706433x 5000abc 12kB",
@@ -135,6 +137,43 @@ TEST(DCCRequestTest, ReadsResumeAndAccept)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDCCRequest(c.text), c.expected) << c.what;
+}
+
+TEST(DCCRequestTest, OfferedNamesLoseWhatCannotBeSeen)
+{
+    struct Case {
+        const char* what;
+        std::u16string_view offered;
+        std::u16string_view kept;
+    };
+    const Case cases[] = {
+        {"a plain name", u"report.txt", u"report.txt"},
+        {"blanks inside are kept", u"my report (1).txt", u"my report (1).txt"},
+        {"blanks at the ends go", u"  report.txt   ", u"report.txt"},
+        {"other blanks at the ends go", u"\u00A0\u3000report.txt\u2003\u202F", u"report.txt"},
+        {"only blanks", u"    ", u"download"},
+        {"only no-break spaces", u"\u00A0\u00A0", u"download"},
+        {"a parent folder behind blanks", u" .. ", u"download"},
+        {"a dot behind blanks", u"\u2002.\u2002", u"download"},
+        {"a parent folder with a zero-width space", u"..\u200B", u"download"},
+        {"a parent folder with joiners and a word joiner", u"\u200C.\u200D.\u2060", u"download"},
+        {"a parent folder with a byte order mark", u"\uFEFF..", u"download"},
+        {"a parent folder with a soft hyphen", u".\u00AD.", u"download"},
+        {"an invisible character not yet assigned", u"..\u2065", u"download"},
+        {"a parent folder with invisible tag characters", u"..\U000E0041\U000E007F", u"download"},
+        {"blanks hidden behind format characters", u"\u200B ..\u2060 \uFEFF", u"download"},
+        {"a dot with a direction mark", u"\u200F.", u"download"},
+        {"an Arabic letter mark reverses too", u"a\u061Ctxt.exe", u"atxt.exe"},
+        {"format characters inside a name", u"re\u200Bport\uFEFF.txt", u"report.txt"},
+        {"a control character among blanks", u" \x01 ", u"download"},
+        {"the last path element after cleaning", u"dir/ \u200B.. ", u"download"},
+        {"a name beyond the basic plane is kept", u"\U0001F600.png", u"\U0001F600.png"},
+        {"halves of a character are replaced, never joined", std::u16string_view(u"a\xDB40\x01\xDC41" u"b", 5),
+         u"a\uFFFD\uFFFDb"},
+        {"dots that are a name", u"...", u"..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win::Utf16ToUtf8(SafeReceivedFileName(c.offered)), win::Utf16ToUtf8(c.kept)) << c.what;
 }
 
 } // namespace

@@ -20,8 +20,10 @@
 #include "platform/shell/filedialog/FileDialogWindow.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Window.h"
+#include "platform/user/TestClock.h"
 #include "platform/user/controls/CommonControls.h"
 #include "platform/user/dialog/Dialog.h"
+#include "platform/user/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dcc_test {
@@ -169,6 +172,15 @@ Step CancelDialog()
     return [](win::HWND dialog) { win::SendMessage(dialog, win::WM_COMMAND, win::IDCANCEL, 0); };
 }
 
+// A notice with exactly this text, acknowledged.
+Step Told(std::u16string text)
+{
+    return [=](win::HWND box) {
+        EXPECT_EQ(win::Utf16ToUtf8(win::GetMessageBoxText(box)), win::Utf16ToUtf8(text));
+        win::SendMessage(box, win::WM_COMMAND, win::IDOK, 0);
+    };
+}
+
 enum class Box { Notice, Question };
 
 // A message box of the program: its caption, its kind (OK alone, or Yes/No/Cancel), and the answer.
@@ -215,6 +227,7 @@ protected:
     void TearDown() override
     {
         win::SetModalDialogHookForTesting(nullptr);
+        win::user::EnableTestClock(false);
         EXPECT_TRUE(steps.empty()) << steps.size() << " dialog step(s) never ran";
         host.sessions.clear();
         g_socketNotify = nullptr;
@@ -255,6 +268,24 @@ protected:
     static bool WaitForState(const DCCSession& session, int state)
     {
         return PumpUntil([&] { return session.GetState() == state; });
+    }
+
+    // Moves the window manager's clock, which the timeouts run on, and serves the timers due.
+    static void Advance(std::chrono::milliseconds by)
+    {
+        win::user::SetTestClock(win::user::Now() + by);
+        quillon::testing::PumpFor(std::chrono::milliseconds(30));
+    }
+
+    // The session times out `span` after its last sign of life: not a millisecond before, and no
+    // later than the timers' granularity after.
+    static void ExpectTimeoutAfter(const DCCSession& session, std::chrono::milliseconds span)
+    {
+        const int before = session.GetState();
+        Advance(span - std::chrono::milliseconds(1));
+        EXPECT_EQ(session.GetState(), before) << "a millisecond early";
+        Advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+        EXPECT_TRUE(WaitForState(session, DCCStateTimedOut)) << "state " << session.GetState();
     }
 
     // Accepts an offer from a plain peer into `path` and waits until the connection is up.
@@ -356,10 +387,53 @@ TEST_F(DCCSendTest, OffersThatCannotBeMade)
     EXPECT_EQ(busy.GetState(), DCCStateError);
     EXPECT_EQ(busy.GetLocalPort(), 0);
 
-    // A file that is not there: no offer and no message.
-    DCCSend missing(host);
-    EXPECT_FALSE(missing.SetUpOfferOfFile(u"bob", U16(folder.File("absent.txt"))));
-    EXPECT_TRUE(host.StatesOf(&missing).empty());
+}
+
+TEST_F(DCCSendTest, AFileThatCannotBeReadIsNotOfferedAndTheUserIsToldWhy)
+{
+    const std::string gone = folder.File("gone.txt");
+    const std::string fifo = folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string directory = folder.File("a folder");
+    fs::create_directory(directory);
+    const std::string locked = folder.File("secret.txt");
+    WriteAll(locked, "secret");
+    fs::permissions(locked, fs::perms::none);
+    struct Row {
+        const char* what;
+        std::string path;
+        const char16_t* reason;
+        bool throughDialog;
+    };
+    const Row rows[] = {
+        {"removed between the choice and the open", gone, u"no such file", true},
+        {"a FIFO, which would hold the sender for ever", fifo, u"it is not a regular file", false},
+        {"a folder", directory, u"it is a folder", false},
+        {"a file the user may not read", locked, u"permission denied", false},
+        {"a device", "/dev/null", u"it is not a regular file", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.reason == std::u16string_view(u"permission denied") && ::geteuid() == 0)
+            continue; // the superuser reads any file
+        DCCSend refused(host);
+        const std::u16string told = u"Cannot send " + U16(row.path) + u": " + row.reason;
+        if (row.throughDialog) {
+            WriteAll(row.path, "here when chosen");
+            steps.push_back([&](win::HWND dialog) {
+                Choose(U16(row.path))(dialog);
+                fs::remove(row.path);
+            });
+            steps.push_back(Told(told));
+            EXPECT_FALSE(refused.SetUpOffer(u"bob"));
+        } else {
+            steps.push_back(Told(told));
+            EXPECT_FALSE(refused.SetUpOfferOfFile(u"bob", U16(row.path)));
+        }
+        EXPECT_TRUE(steps.empty());
+        EXPECT_EQ(refused.GetLocalPort(), 0) << "no offer: not listening";
+        EXPECT_TRUE(host.StatesOf(&refused).empty()) << "nothing to list";
+    }
 }
 
 TEST_F(DCCSendTest, SizesAreLimitedTo32Bits)
@@ -669,6 +743,53 @@ TEST_F(DCCSendTest, TheOfferedNameKeepsOnlySafeCharacters)
     };
     for (const Row& row : rows)
         EXPECT_EQ(DCCSend::OfferedName(row.path), row.offered) << win::Utf16ToUtf8(row.path);
+}
+
+TEST_F(DCCSendTest, ATransferThatMovesNothingForTwoMinutesTimesOut)
+{
+    using std::chrono::milliseconds;
+    const milliseconds idle(DCCIdleTimeoutMs);
+    win::user::EnableTestClock(true);
+
+    // Receiving: the peer sends part of the file and then nothing.
+    LoopbackPeer peer;
+    const std::string target = folder.File("stalled.bin");
+    DCCSend& receiver = Incoming(host, peer.Port(), u"stalled.bin", 1000);
+    AcceptFromPeer(receiver, peer, target);
+    ASSERT_TRUE(peer.Send(std::string(300, 'r')));
+    ASSERT_TRUE(PumpUntil([&] { return ProgressOf(receiver).position == 300; }));
+    Advance(idle - milliseconds(1));
+    // More data: the two minutes count again from here.
+    ASSERT_TRUE(peer.Send(std::string(100, 's')));
+    ASSERT_TRUE(PumpUntil([&] { return ProgressOf(receiver).position == 400; }));
+    ExpectTimeoutAfter(receiver, idle);
+    EXPECT_TRUE(peer.WaitForClientClose()) << "the connection is given up";
+    EXPECT_EQ(ReadAll(target), std::string(300, 'r') + std::string(100, 's')) << "what came stays";
+    EXPECT_EQ(host.StatesOf(&receiver), (std::vector<int>{DCCStateRequest, DCCStateConnecting, DCCStateConnected,
+                                                          DCCStateTimedOut}));
+
+    // Sending: the receiver takes every byte but stops acknowledging.
+    const std::string source = folder.File("unacknowledged.bin");
+    const std::string content = RandomBytes(5000, 13);
+    WriteAll(source, content);
+    DCCSend& sender = Offer(host, source);
+    LoopbackClient client(sender.GetLocalPort());
+    ASSERT_TRUE(WaitForState(sender, DCCStateConnected));
+    EXPECT_TRUE(client.Receive(content.size()) == content);
+    Advance(idle - milliseconds(1));
+    ASSERT_TRUE(client.Send(BigEndian(1024)));
+    quillon::testing::PumpFor(milliseconds(30));
+    ExpectTimeoutAfter(sender, idle);
+    EXPECT_EQ(client.ReceiveUntilClosed(), "") << "closed, nothing more sent";
+    EXPECT_EQ(sender.GetLocalPort(), 0);
+
+    EXPECT_EQ(host.notices, (std::vector<std::u16string>{
+                                u"DCC RECV " + U16(target) + u" from alice timed out: no data for 2 minutes",
+                                u"DCC SEND unacknowledged.bin to bob timed out: no acknowledgement for 2 minutes",
+                            }));
+    // A session that timed out stays quiet: no timer is left behind.
+    Advance(idle * 2);
+    EXPECT_EQ(host.notices.size(), 2u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A DCC handler for session and window tests: a real registry of sessions, and a record of what
-// the sessions asked of it (list updates, CTCP DCC requests). The chat window is made by whatever
+// the sessions asked of it (list updates, CTCP DCC requests, status lines). The chat window is made by whatever
 // the test puts in `makeChatWindow`.
 
 #include "src/dcc/DCCSession.h"
@@ -61,6 +61,7 @@ public:
     {
         requests.push_back({std::u16string(nick), std::u16string(text)});
     }
+    void Notify(std::u16string_view text) override { notices.emplace_back(text); }
     DCCChatWindow* CreateChatWindow(DCCChat& chat) override
     {
         return makeChatWindow ? makeChatWindow(chat) : nullptr;
@@ -81,6 +82,7 @@ public:
     std::vector<std::unique_ptr<DCCSession>> sessions;
     std::vector<std::pair<const DCCSession*, int>> updates;
     std::vector<Request> requests;
+    std::vector<std::u16string> notices;
     std::vector<std::u16string> chatOffers;
     std::vector<std::u16string> sendOffers;
     std::function<DCCChatWindow*(DCCChat&)> makeChatWindow;

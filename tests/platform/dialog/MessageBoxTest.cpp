@@ -78,7 +78,11 @@ TEST_F(MessageBoxTest, CentredAboveEverythingWithItsCaptionAndABeep)
             EndDialog(box, IDOK);
         };
     };
-    ShowBox(MB_OK | MB_ICONINFORMATION, measure(&shortBox), u"Saved.", owner);
+    ShowBox(MB_OK | MB_ICONINFORMATION, [&](HWND box) {
+        EXPECT_EQ(GetMessageBoxText(box), u"Saved.");
+        EXPECT_EQ(GetMessageBoxText(owner), u"") << "no message box";
+        measure(&shortBox)(box);
+    }, u"Saved.", owner);
     std::u16string longText;
     for (int i = 0; i < 8; ++i)
         longText += u"The connection to the server was lost. ";

@@ -325,4 +325,40 @@ TEST_F(File, DeleteFile)
     }
 }
 
+TEST_F(File, KindsOfFileAreTold)
+{
+    WriteText("plain", "abc");
+    fs::create_directory(directory / "folder");
+    ASSERT_EQ(::mkfifo((directory / "fifo").c_str(), 0644), 0);
+
+    // A FIFO with nobody at its other end opens at once for reading and is no regular file; for
+    // writing there is nobody to write to.
+    HANDLE fifo = Open("fifo", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(fifo, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(fifo), FILE_TYPE_PIPE);
+    CloseHandle(fifo);
+    EXPECT_EQ(Open("fifo", GENERIC_WRITE, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
+
+    HANDLE plain = Open("plain", GENERIC_READ, OPEN_EXISTING);
+    EXPECT_EQ(GetFileType(plain), FILE_TYPE_DISK);
+    char text[4] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(plain, text, 3, &read, nullptr));
+    EXPECT_EQ(std::string(text, read), "abc");
+    CloseHandle(plain);
+    EXPECT_EQ(GetFileType(plain), FILE_TYPE_UNKNOWN);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    if (fs::exists("/dev/null")) {
+        HANDLE null = CreateFile(u"/dev/null", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(GetFileType(null), FILE_TYPE_CHAR);
+        CloseHandle(null);
+    }
+
+    EXPECT_EQ(GetFileAttributes(PathOf("folder").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributes(PathOf("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributes(PathOf("fifo").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributes(PathOf("absent").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 } // namespace
