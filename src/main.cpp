@@ -10,6 +10,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/user/Screen.h"
+#include "platform/user/TerminationSignals.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Window.h"
 
@@ -69,7 +70,13 @@ int RunClient()
         win::HRESULT result = application.Init(win::GetModuleHandle(nullptr));
         if (quitAfter > 0)
             win::SetTimer(nullptr, 0, static_cast<win::UINT>(quitAfter), CloseMainWindow);
-        exitCode = win::SUCCEEDED(result) ? application.Run() : static_cast<int>(result);
+        if (win::SUCCEEDED(result)) {
+            win::SetTerminationSignalWindow(application.GetMainWindow().GetHwnd());
+            exitCode = application.Run();
+            win::SetTerminationSignalWindow(nullptr);
+        } else {
+            exitCode = static_cast<int>(result);
+        }
         application.UnInit();
     }
     return exitCode;
@@ -125,6 +132,8 @@ int main(int argc, char** argv)
     const char* backendName = std::getenv("QUILLON_BACKEND");
     bool headless = backendName && std::strcmp(backendName, "headless") == 0;
     std::unique_ptr<win::sdl::SdlBackend> window;
+    // From here on a logout or Ctrl+C closes the client as Exit does, its settings saved.
+    win::StartTerminationSignals();
     if (headless) {
         win::headless::Start(win::headless::Clock::Real);
     } else {
@@ -132,6 +141,7 @@ int main(int argc, char** argv)
         window = win::sdl::SdlBackend::Create(error);
         if (!window) {
             std::fprintf(stderr, "%s\n", error.c_str());
+            win::StopTerminationSignals();
             return 1;
         }
         win::screen::SetBackend(window.get());
@@ -139,6 +149,7 @@ int main(int argc, char** argv)
     win::shell::Start();
     int exitCode = RunClient();
     win::shell::Stop();
+    win::StopTerminationSignals();
     if (headless)
         win::headless::Stop();
     else

@@ -4,6 +4,7 @@
 #include "src/resources/ResourceIds.h"
 #include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
+#include "src/settings/store/SettingsFile.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/QueryWindow.h"
 #include "src/ui/StatusWindow.h"
@@ -27,9 +28,15 @@ namespace quillon {
 
 namespace {
 
-void SettingsMessage(win::HWND owner, std::u16string_view format, win::HRESULT code)
+// One per run: what the load found decides what the saves may do.
+SettingsFile& Settings()
 {
-    std::u16string text = win::Format(format, static_cast<win::DWORD>(code), ProductName);
+    static SettingsFile settings(win::HKEY_CURRENT_USER, SettingsKey);
+    return settings;
+}
+
+void SettingsMessage(win::HWND owner, const std::u16string& text)
+{
     win::MessageBox(owner, text.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
 }
 
@@ -61,9 +68,8 @@ MainWindow::~MainWindow() { TRACE(u"MainWindow(0x%08X)::~MainWindow()", this); }
 win::HRESULT MainWindow::Init()
 {
     TRACE(u"MainWindow::Init()");
-    win::HRESULT loaded = g_options.Load(win::HKEY_CURRENT_USER, SettingsKey);
-    if (win::FAILED(loaded))
-        SettingsMessage(nullptr, u"There was an error(0x%08X) loading %s settings from the registry.", loaded);
+    for (const std::u16string& message : Settings().Load(g_options))
+        SettingsMessage(nullptr, message);
     RebuildDisplayResources();
     return Window::RegisterClass(TabStripClassName);
 }
@@ -71,10 +77,24 @@ win::HRESULT MainWindow::Init()
 void MainWindow::UnInit()
 {
     TRACE(u"MainWindow::UnInit()");
-    win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
-    if (win::FAILED(saved))
-        SettingsMessage(nullptr, u"There was an error(0x%08X) saving %s settings to the registry.", saved);
+    SaveSettings(nullptr);
     Window::UnRegisterClass(TabStripClassName);
+}
+
+void MainWindow::SaveSettings(win::HWND owner)
+{
+    SettingsFile& settings = Settings();
+    if (settings.ChooseSave() == SettingsFile::SaveChoice::Ask) {
+        // No is the default: Enter pressed by habit keeps the file that could not be read.
+        const int answer =
+            win::MessageBox(owner, settings.SaveQuestion().c_str(), std::u16string(ProductName).c_str(),
+                            win::MB_YESNO | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON2);
+        if (answer != win::IDYES)
+            return;
+        settings.AllowSave();
+    }
+    for (const std::u16string& message : settings.Save(g_options))
+        SettingsMessage(owner, message);
 }
 
 win::HRESULT MainWindow::Create()
