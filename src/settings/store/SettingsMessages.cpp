@@ -84,7 +84,7 @@ std::u16string SaveFailedMessage(std::u16string_view file, win::HRESULT code)
 
 std::u16string SaveOverQuestion(std::u16string_view file, win::HRESULT loadCode)
 {
-    return win::Format(u"%s could not load its settings from %s (%s). Save the current settings over it?", ProductName,
+    return win::Format(u"%s could not load its settings from %s: %s. Save the current settings over it?", ProductName,
                        file, SettingsErrorText(loadCode));
 }
 
