@@ -233,10 +233,11 @@ LONG RegistryStore::ChooseAccess(const std::string& directory, const std::string
     writeError_ = ERROR_SUCCESS;
     LONG error = PreparePrivateFile(path);
     if (error != ERROR_SUCCESS) {
-        if (!RefusesWriting(error) || !Readable(path))
+        if (!RefusesWriting(error))
             return error;
         writeError_ = error;
-        return ERROR_SUCCESS;
+        // Absent and impossible to make: nothing to read, and the caller knows nothing can be kept.
+        return Readable(path) ? ERROR_SUCCESS : error;
     }
     // SQLite writes its journal beside the file: without the folder, no change could be kept.
     if (access(directory.c_str(), W_OK | X_OK) != 0)

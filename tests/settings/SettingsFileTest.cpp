@@ -222,6 +222,33 @@ TEST_F(SettingsFileTest, FileThatCanOnlyBeReadIsLoadedAndNeverSaved)
     }
 }
 
+TEST_F(SettingsFileTest, NoFileWhereNoneCanBeMadeStartsWithDefaultsAndNeverAsks)
+{
+    TempHome readOnly;
+    const ChildReport report = RunInChild([&]() -> std::string {
+        chmod(readOnly.path().c_str(), 0500);
+        if (std::string failure = test::BecomeUnprivileged(readOnly.path()); !failure.empty())
+            return failure;
+        SettingsFile file(HKEY_CURRENT_USER, SettingsPath);
+        Options options;
+        const std::vector<std::string> messages = Utf8(file.Load(options));
+        const std::vector<std::string> expected{"Quillon could not load its settings from " +
+                                                readOnly.File("registry.db") +
+                                                ": permission denied (0x80070005). It starts with default settings; "
+                                                "changes will not be kept."};
+        std::string failures;
+        if (messages != expected)
+            failures += "message: " + (messages.empty() ? std::string("none") : messages[0]) + "; ";
+        if (file.ChooseSave() != SettingsFile::SaveChoice::Skip)
+            failures += "a save was planned; ";
+        return failures;
+    });
+    if (report.skipped())
+        GTEST_SKIP() << report.text;
+    EXPECT_TRUE(report.ok()) << report.text;
+    EXPECT_FALSE(std::filesystem::exists(readOnly.File("registry.db")));
+}
+
 TEST_F(SettingsFileTest, LockedFileIsReportedAndOnlySavedOverWithTheUsersYes)
 {
     SaveNick(u"first");
