@@ -20,6 +20,7 @@
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Rect.h"
 #include "platform/user/dialog/MessageBox.h"
+#include "platform/user/menu/Menu.h"
 #include "platform/user/menu/MenuResource.h"
 
 #include <algorithm>
@@ -465,8 +466,30 @@ void MainWindow::OnKeepAlive()
         session->Ping();
 }
 
+bool MainWindow::EndModalLoops()
+{
+    if (win::EndMenu())
+        return true;
+    // Our modal dialogs and message boxes disable their owner while they run.
+    if (win::IsWindowEnabled(hwnd))
+        return false;
+    win::HWND active = win::GetActiveWindow();
+    if (!active || active == hwnd)
+        return false;
+    // As the person's close would: Cancel for a dialog, the safe answer for a message box.
+    win::SendMessage(active, win::WM_CLOSE, 0, 0);
+    return true;
+}
+
 void MainWindow::OnClose()
 {
+    // A close from outside (a logout's signal) can come while a menu, dialog or message box runs
+    // its own loop, with code below it that still uses this window: end that first, and close
+    // once the loop has returned.
+    if (EndModalLoops()) {
+        win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+        return;
+    }
     // The server sees the connection drop: no QUIT is sent.
     if (identServer)
         identServer->Stop();

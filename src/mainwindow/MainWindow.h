@@ -126,6 +126,8 @@ private:
     void OnSize();
     void OnActivate(win::WORD state);
     void OnClose();
+    // Ends the menu, dialog or message box running over this window; false when there was none.
+    bool EndModalLoops();
     void OnKeepAlive();
     void OnSwitchTab(win::WPARAM direction);
     void Layout();
