@@ -14,6 +14,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Screen.h"
+#include "platform/user/TerminationSignals.h"
 #include "platform/user/Window.h"
 
 #include <cstdio>
@@ -43,7 +44,13 @@ int RunClient(const quillon::CommandLine& line, const std::u16string& instanceTi
         win::HRESULT result = application.Init(win::GetModuleHandle(nullptr));
         if (line.quitAfter > 0)
             win::SetTimer(nullptr, 0, static_cast<win::UINT>(line.quitAfter), CloseMainWindow);
-        exitCode = win::SUCCEEDED(result) ? application.Run() : static_cast<int>(result);
+        if (win::SUCCEEDED(result)) {
+            win::SetTerminationSignalWindow(application.GetMainWindow().GetHwnd());
+            exitCode = application.Run();
+            win::SetTerminationSignalWindow(nullptr);
+        } else {
+            exitCode = static_cast<int>(result);
+        }
         application.UnInit();
     }
     return exitCode;
@@ -105,6 +112,8 @@ int main(int argc, char** argv)
     const char* backendName = std::getenv("QUILLON_BACKEND");
     bool headless = backendName && std::strcmp(backendName, "headless") == 0;
     std::unique_ptr<win::sdl::SdlBackend> window;
+    // From here on a logout or Ctrl+C closes the client as Exit does, its settings saved.
+    win::StartTerminationSignals();
     if (headless) {
         win::headless::Start(win::headless::Clock::Real);
     } else {
@@ -112,6 +121,7 @@ int main(int argc, char** argv)
         window = win::sdl::SdlBackend::Create(error);
         if (!window) {
             std::fprintf(stderr, "%s\n", error.c_str());
+            win::StopTerminationSignals();
             return 1;
         }
         win::screen::SetBackend(window.get());
@@ -119,6 +129,7 @@ int main(int argc, char** argv)
     win::shell::Start();
     int exitCode = RunClient(line, instanceTitle);
     win::shell::Stop();
+    win::StopTerminationSignals();
     if (headless)
         win::headless::Stop();
     else

@@ -88,7 +88,7 @@ std::string LocalTimeStamp()
 }
 
 std::mutex damageMutex;
-std::vector<std::string> damageReport;
+std::vector<Damage> damageReport;
 
 } // namespace
 
@@ -97,14 +97,18 @@ LONG ErrorFromErrno(int error)
     switch (error) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
         return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
     case EDQUOT:
+        return ERROR_DISK_FULL;
     case EIO:
         return ERROR_CANTWRITE;
     default:
@@ -112,13 +116,19 @@ LONG ErrorFromErrno(int error)
     }
 }
 
-LONG EnsureConfigDirectory(std::string& directory)
+std::string ConfigDirectoryName()
 {
-    directory = ConfigDirectoryPath();
-    if (directory.empty())
-        return ERROR_CANTOPEN;
+    std::string directory = ConfigDirectoryPath();
     while (directory.size() > 1 && directory.back() == '/')
         directory.pop_back();
+    return directory;
+}
+
+LONG EnsureConfigDirectory(std::string& directory)
+{
+    directory = ConfigDirectoryName();
+    if (directory.empty())
+        return ERROR_CANTOPEN;
     return MakeDirectories(directory);
 }
 
@@ -175,13 +185,13 @@ void SyncDirectory(const std::string& directory)
     }
 }
 
-void RecordDamage(const std::string& movedTo)
+void RecordDamage(const std::string& file, const std::string& movedTo)
 {
     std::lock_guard lock(damageMutex);
-    damageReport.push_back(movedTo);
+    damageReport.push_back({file, movedTo});
 }
 
-std::vector<std::string> TakeDamageReport()
+std::vector<Damage> TakeDamageReport()
 {
     std::lock_guard lock(damageMutex);
     return std::exchange(damageReport, {});

@@ -12,6 +12,8 @@ namespace win::registry {
 // The user's configuration directory: $QUILLON_HOME, else $XDG_CONFIG_HOME/quillon, else
 // ~/.config/quillon. Missing directories are created with mode 0700; existing ones are left alone.
 LONG EnsureConfigDirectory(std::string& directory);
+// The same path without making anything; empty when there is no home to put it in.
+std::string ConfigDirectoryName();
 
 // Creates the file when absent and makes sure it is a regular file with mode 0600.
 LONG PreparePrivateFile(const std::string& path);
@@ -23,9 +25,14 @@ LONG MoveAside(const std::string& path, const std::vector<std::string>& companio
 // Makes renames, creations and removals in the directory durable.
 void SyncDirectory(const std::string& directory);
 
+struct Damage {
+    std::string file;
+    std::string movedTo;
+};
+
 // The files moved aside since the last TakeDamageReport.
-void RecordDamage(const std::string& movedTo);
-std::vector<std::string> TakeDamageReport();
+void RecordDamage(const std::string& file, const std::string& movedTo);
+std::vector<Damage> TakeDamageReport();
 
 LONG ErrorFromErrno(int error);
 

@@ -134,7 +134,7 @@ LONG LoadKey(const registry::SodiumLibrary& sodium, SecretBuffer& key)
             std::string movedTo;
             if (LONG moveError = registry::MoveAside(path, {}, movedTo))
                 return moveError;
-            registry::RecordDamage(movedTo);
+            registry::RecordDamage(path, movedTo);
         } else if (errno != ENOENT) {
             return registry::ErrorFromErrno(errno);
         }

@@ -316,12 +316,23 @@ LONG RegEnumValue(HKEY key, DWORD index, char16_t* valueName, DWORD* cchValueNam
     return CopyData(bytes, data, cbData);
 }
 
-std::vector<std::u16string> RegistryTakeDamageReport()
+std::vector<RegistryDamage> RegistryTakeDamageReport()
 {
-    std::vector<std::u16string> report;
-    for (const std::string& path : registry::TakeDamageReport())
-        report.push_back(Utf8ToUtf16(path));
+    std::vector<RegistryDamage> report;
+    for (const registry::Damage& damage : registry::TakeDamageReport())
+        report.push_back({Utf8ToUtf16(damage.file), Utf8ToUtf16(damage.movedTo)});
     return report;
+}
+
+RegistryFileStatus RegistryGetFileStatus()
+{
+    RegistryState& state = State();
+    std::lock_guard lock(state.mutex);
+    const std::string directory = registry::ConfigDirectoryName();
+    const std::string path = directory.empty() ? std::string() : directory + "/" + registry::RegistryFileName;
+    // What the last open found holds only for the file it opened: the home may have moved since.
+    const LONG writeError = path == state.store.Path() ? state.store.WriteError() : ERROR_SUCCESS;
+    return {Utf8ToUtf16(path), writeError};
 }
 
 } // namespace win

@@ -17,6 +17,11 @@
 // - A file that is not a sound registry (not a database, failing its integrity check, another
 //   program's database) is moved aside to "registry.db.damaged-<time>" when it is opened, and the
 //   registry starts empty; RegistryTakeDamageReport tells the program what was moved.
+// - A file that can be read but not written (a read-only file, folder or file system) is opened
+//   for reading: reads work, and every write fails with the reason (ERROR_WRITE_PROTECT,
+//   ERROR_ACCESS_DENIED) without harming the transaction. RegistryGetFileStatus tells which.
+// - A file locked by another process is waited for about two seconds in all; then the call fails
+//   with ERROR_LOCK_VIOLATION.
 // - The functions may be called from any thread; a mutex serialises them.
 
 #include "platform/base/LastError.h"
@@ -50,6 +55,8 @@ constexpr REGSAM KEY_READ = 0x20019;
 constexpr REGSAM KEY_WRITE = 0x20006;
 constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
+// Beside the common numbers of LastError.h: ERROR_WRITE_PROTECT (a read-only file system),
+// ERROR_LOCK_VIOLATION (locked by another process), ERROR_DISK_FULL.
 constexpr DWORD ERROR_BADDB = 1009;
 constexpr DWORD ERROR_CANTOPEN = 1011;
 constexpr DWORD ERROR_CANTREAD = 1012;
@@ -90,8 +97,22 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char16_t* name, DWORD* cchName, DWORD* 
 LONG RegEnumValue(HKEY key, DWORD index, char16_t* valueName, DWORD* cchValueName, DWORD* reserved, DWORD* type,
                   BYTE* data, DWORD* cbData);
 
+struct RegistryDamage {
+    std::u16string file;
+    std::u16string movedTo;
+};
+
 // The files that were found damaged and moved aside (the registry file or the data-protection
 // key) since the last call, with their new paths; empty when nothing happened.
-std::vector<std::u16string> RegistryTakeDamageReport();
+std::vector<RegistryDamage> RegistryTakeDamageReport();
+
+struct RegistryFileStatus {
+    // The registry file, also before it was first opened; empty when there is no home for it.
+    std::u16string path;
+    // ERROR_SUCCESS when the last open could write the file, else why it was opened for reading.
+    LONG writeError;
+};
+
+RegistryFileStatus RegistryGetFileStatus();
 
 } // namespace win

@@ -9,8 +9,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win::registry {
@@ -141,7 +145,10 @@ LONG ErrorFromSqlite(int result)
     case SQLITE_NOTADB:
         return ERROR_BADDB;
     case SQLITE_FULL:
-        return ERROR_CANTWRITE;
+        return ERROR_DISK_FULL;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_LOCK_VIOLATION;
     case SQLITE_CANTOPEN:
         return ERROR_CANTOPEN;
     case SQLITE_PERM:
@@ -171,34 +178,76 @@ LONG RegistryStore::Open()
 {
     if (db_)
         return ERROR_SUCCESS;
+    lockDeadline_ = std::chrono::steady_clock::now() + LockWait;
     std::string directory;
     if (LONG error = EnsureConfigDirectory(directory))
         return error;
-    const std::string path = directory + "/registry.db";
+    path_ = directory + "/" + RegistryFileName;
+    if (LONG error = ChooseAccess(directory, path_))
+        return error;
     bool damaged = false;
-    LONG error = OpenFile(path, damaged);
-    if (error == ERROR_SUCCESS && damaged) {
+    LONG error = OpenFile(path_, damaged);
+    // A file opened for reading is never moved: whatever made it read-only was meant to keep it.
+    if (error == ERROR_SUCCESS && damaged && writeError_ == ERROR_SUCCESS) {
         Close();
         std::string movedTo;
         // The journal belongs to the damaged file and must never be played into a new one.
-        if (MoveAside(path, {"-journal", "-wal"}, movedTo) != ERROR_SUCCESS)
+        if (MoveAside(path_, {"-journal", "-wal"}, movedTo) != ERROR_SUCCESS)
             return ERROR_BADDB;
-        unlink((path + "-shm").c_str());
-        RecordDamage(movedTo);
-        error = OpenFile(path, damaged);
-        if (error == ERROR_SUCCESS && damaged)
-            error = ERROR_BADDB;
+        unlink((path_ + "-shm").c_str());
+        RecordDamage(path_, movedTo);
+        if (LONG prepared = PreparePrivateFile(path_))
+            return prepared;
+        error = OpenFile(path_, damaged);
     }
+    if (error == ERROR_SUCCESS && damaged)
+        error = ERROR_BADDB;
     if (error != ERROR_SUCCESS)
         Close();
     return error;
 }
 
+namespace {
+
+bool RefusesWriting(LONG error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
+// A regular file that this process can read.
+bool Readable(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular;
+}
+
+} // namespace
+
+LONG RegistryStore::ChooseAccess(const std::string& directory, const std::string& path)
+{
+    writeError_ = ERROR_SUCCESS;
+    LONG error = PreparePrivateFile(path);
+    if (error != ERROR_SUCCESS) {
+        if (!RefusesWriting(error))
+            return error;
+        writeError_ = error;
+        // Absent and impossible to make: nothing to read, and the caller knows nothing can be kept.
+        return Readable(path) ? ERROR_SUCCESS : error;
+    }
+    // SQLite writes its journal beside the file: without the folder, no change could be kept.
+    if (access(directory.c_str(), W_OK | X_OK) != 0)
+        writeError_ = ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
 LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
 {
     damaged = false;
-    if (LONG error = PreparePrivateFile(path))
-        return error;
     if (!sqlite_ && !(sqlite_ = AcquireSqlite()))
         return ERROR_REGISTRY_IO_FAILED;
     if (!sodiumHeld_) {
@@ -206,16 +255,18 @@ LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
         // library is loaded once for them all (failing to load it fails only those calls).
         sodiumHeld_ = AcquireSodium() != nullptr;
     }
-    int result =
-        sqlite_->open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int access = writeError_ == ERROR_SUCCESS ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int result = sqlite_->open_v2(path.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (result != SQLITE_OK)
         return Fail(result);
     sqlite_->extended_result_codes(db_, 1);
-    sqlite_->busy_timeout(db_, 5000);
+    sqlite_->busy_handler(db_, &RegistryStore::OnBusy, this);
 
     bool empty = false;
     if (LONG error = Check(damaged, empty); error != ERROR_SUCCESS || damaged)
         return error;
+    if (writeError_ != ERROR_SUCCESS)
+        return empty ? OpenEmptyReadOnly() : PrepareQueries();
     if (LONG error = Configure())
         return error;
     if (empty) {
@@ -225,6 +276,34 @@ LONG RegistryStore::OpenFile(const std::string& path, bool& damaged)
         }
     }
     return PrepareQueries();
+}
+
+// An empty file that cannot be written holds no keys: an empty registry in memory stands in for
+// it, since its tables cannot be made in the file.
+LONG RegistryStore::OpenEmptyReadOnly()
+{
+    sqlite_->close_v2(db_);
+    db_ = nullptr;
+    int result = sqlite_->open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (result != SQLITE_OK)
+        return Fail(result);
+    sqlite_->extended_result_codes(db_, 1);
+    if (LONG error = Execute(Schema))
+        return error;
+    return PrepareQueries();
+}
+
+int RegistryStore::OnBusy(void* self, int /*count*/)
+{
+    const auto left = static_cast<RegistryStore*>(self)->lockDeadline_ - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    // SQLite's own busy timeout sleeps the same way; the lock holder gives no signal to wait on.
+    const auto nap = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(nap).count();
+    timespec pause{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    nanosleep(&pause, nullptr);
+    return 1;
 }
 
 // Sound means: SQLite's integrity check passes, and the file is empty or one of ours.
@@ -334,7 +413,8 @@ LONG RegistryStore::Fail(int sqliteResult)
 
 LONG RegistryStore::BeginTransaction()
 {
-    if (LONG error = Execute("BEGIN IMMEDIATE"))
+    // A file opened for reading takes a read transaction: one consistent view, no write lock.
+    if (LONG error = Execute(writeError_ == ERROR_SUCCESS ? "BEGIN IMMEDIATE" : "BEGIN"))
         return error;
     inTransaction_ = true;
     transactionError_ = ERROR_SUCCESS;
@@ -343,6 +423,7 @@ LONG RegistryStore::BeginTransaction()
 
 LONG RegistryStore::Commit()
 {
+    lockDeadline_ = std::chrono::steady_clock::now() + LockWait;
     LONG error = CheckTransaction();
     if (error == ERROR_SUCCESS)
         error = Execute("COMMIT");
@@ -405,6 +486,8 @@ LONG RegistryStore::CreateKey(KeyId parent, std::u16string_view name, KeyId& id,
     LONG error = FindKey(parent, name, id);
     if (error != ERROR_FILE_NOT_FOUND)
         return error;
+    if (writeError_ != ERROR_SUCCESS)
+        return writeError_;
     const std::u16string folded = Fold(name);
     Use use(*sqlite_, queries_[InsertKeyQuery]);
     use.Int(parent).Name(name).Name(folded);
@@ -427,6 +510,8 @@ bool RegistryStore::KeyExists(KeyId id)
 
 LONG RegistryStore::DeleteKey(KeyId id)
 {
+    if (writeError_ != ERROR_SUCCESS)
+        return writeError_;
     return Atomically([&]() -> LONG {
         for (Query query : {DeleteSubtreeValuesQuery, DeleteSubtreeKeysQuery}) {
             Use use(*sqlite_, queries_[query]);
@@ -455,6 +540,8 @@ LONG RegistryStore::EnumKey(KeyId parent, DWORD index, std::u16string& name)
 
 LONG RegistryStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size)
 {
+    if (writeError_ != ERROR_SUCCESS)
+        return writeError_;
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);
@@ -482,6 +569,8 @@ LONG RegistryStore::QueryValue(KeyId key, std::u16string_view name, DWORD& type,
 
 LONG RegistryStore::DeleteValue(KeyId key, std::u16string_view name)
 {
+    if (writeError_ != ERROR_SUCCESS)
+        return writeError_;
     if (LONG error = CheckTransaction())
         return error;
     const std::u16string folded = Fold(name);

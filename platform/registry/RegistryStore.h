@@ -6,6 +6,7 @@
 #include "platform/base/LastError.h"
 #include "platform/base/Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,11 +32,16 @@ public:
     ~RegistryStore();
 
     // Opens registry.db in the configuration directory, creating it when absent. A damaged file is
-    // moved aside (and recorded) and an empty registry started in its place.
+    // moved aside (and recorded) and an empty registry started in its place. A file that can be
+    // read but not written is opened for reading (see WriteError). Waits for another process's
+    // lock until LockWait has passed since the call.
     LONG Open();
     // Rolls back an unfinished transaction.
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    // The file of the last Open, and why it could not be written (ERROR_SUCCESS when it could).
+    const std::string& Path() const { return path_; }
+    LONG WriteError() const { return writeError_; }
 
     LONG BeginTransaction();
     // Commits; when the transaction was spoilt or the commit fails, rolls back and returns the error.
@@ -80,6 +86,10 @@ private:
     };
 
     LONG OpenFile(const std::string& path, bool& damaged);
+    // Whether the file can be written, or else read; sets writeError_.
+    LONG ChooseAccess(const std::string& directory, const std::string& path);
+    LONG OpenEmptyReadOnly();
+    static int OnBusy(void* self, int count);
     LONG Check(bool& damaged, bool& empty);
     LONG Configure();
     LONG PrepareQueries();
@@ -99,6 +109,15 @@ private:
     sqlite3_stmt* queries_[QueryCount] = {};
     bool inTransaction_ = false;
     LONG transactionError_ = ERROR_SUCCESS;
+    std::string path_;
+    LONG writeError_ = ERROR_SUCCESS;
+    // Another process's lock is waited for until then: a bounded wait, so that a start with the
+    // file locked shows its window and says so instead of hanging.
+    std::chrono::steady_clock::time_point lockDeadline_;
 };
+
+// How long a locked file is waited for, in all, by one open or one commit.
+inline constexpr std::chrono::milliseconds LockWait{2000};
+constexpr const char* RegistryFileName = "registry.db";
 
 } // namespace win::registry

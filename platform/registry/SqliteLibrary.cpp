@@ -35,7 +35,7 @@ bool BindAll(void* handle, SqliteLibrary& c)
     return BindSymbol(handle, "sqlite3_open_v2", c.open_v2) &&
            BindSymbol(handle, "sqlite3_close_v2", c.close_v2) &&
            BindSymbol(handle, "sqlite3_extended_result_codes", c.extended_result_codes) &&
-           BindSymbol(handle, "sqlite3_busy_timeout", c.busy_timeout) &&
+           BindSymbol(handle, "sqlite3_busy_handler", c.busy_handler) &&
            BindSymbol(handle, "sqlite3_exec", c.exec) &&
            BindSymbol(handle, "sqlite3_prepare_v2", c.prepare_v2) &&
            BindSymbol(handle, "sqlite3_prepare_v3", c.prepare_v3) &&

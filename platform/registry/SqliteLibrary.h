@@ -11,7 +11,7 @@ struct SqliteLibrary {
     decltype(&::sqlite3_open_v2) open_v2 = nullptr;
     decltype(&::sqlite3_close_v2) close_v2 = nullptr;
     decltype(&::sqlite3_extended_result_codes) extended_result_codes = nullptr;
-    decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
+    decltype(&::sqlite3_busy_handler) busy_handler = nullptr;
     decltype(&::sqlite3_exec) exec = nullptr;
     decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
     decltype(&::sqlite3_prepare_v3) prepare_v3 = nullptr;

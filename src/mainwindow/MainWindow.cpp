@@ -4,6 +4,7 @@
 #include "src/resources/ResourceIds.h"
 #include "src/settings/display/DisplayResources.h"
 #include "src/settings/Options.h"
+#include "src/settings/store/SettingsFile.h"
 #include "src/ui/ChannelWindow.h"
 #include "src/ui/LaunchFailure.h"
 #include "src/ui/QueryWindow.h"
@@ -20,6 +21,7 @@
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Rect.h"
 #include "platform/user/dialog/MessageBox.h"
+#include "platform/user/menu/Menu.h"
 #include "platform/user/menu/MenuResource.h"
 
 #include <algorithm>
@@ -32,9 +34,15 @@ namespace {
 // In front of a private message that the status window shows for want of a query window.
 constexpr std::u16string_view PrivateMessageMark = u"(private) ";
 
-void SettingsMessage(win::HWND owner, std::u16string_view format, win::HRESULT code)
+// One per run, beside the settings it loads: what the load found decides what the saves may do.
+SettingsFile& Settings()
 {
-    std::u16string text = win::Format(format, static_cast<win::DWORD>(code), ProductName);
+    static SettingsFile settings(win::HKEY_CURRENT_USER, SettingsKey);
+    return settings;
+}
+
+void SettingsMessage(win::HWND owner, const std::u16string& text)
+{
     win::MessageBox(owner, text.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
 }
 
@@ -66,9 +74,8 @@ MainWindow::~MainWindow() { TRACE(u"MainWindow(0x%08X)::~MainWindow()", this); }
 win::HRESULT MainWindow::Init()
 {
     TRACE(u"MainWindow::Init()");
-    win::HRESULT loaded = g_options.Load(win::HKEY_CURRENT_USER, SettingsKey);
-    if (win::FAILED(loaded))
-        SettingsMessage(nullptr, u"There was an error(0x%08X) loading %s settings from the registry.", loaded);
+    for (const std::u16string& message : Settings().Load(g_options))
+        SettingsMessage(nullptr, message);
     // Before the main window exists the box has no owner, as the settings' own messages.
     if (std::u16string refusal = RebuildDisplayResources(); !refusal.empty())
         win::MessageBox(nullptr, refusal.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONWARNING);
@@ -78,10 +85,24 @@ win::HRESULT MainWindow::Init()
 void MainWindow::UnInit()
 {
     TRACE(u"MainWindow::UnInit()");
-    win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
-    if (win::FAILED(saved))
-        SettingsMessage(nullptr, u"There was an error(0x%08X) saving %s settings to the registry.", saved);
+    SaveSettings(nullptr);
     Window::UnRegisterClass(TabStripClassName);
+}
+
+void MainWindow::SaveSettings(win::HWND owner)
+{
+    SettingsFile& settings = Settings();
+    if (settings.ChooseSave() == SettingsFile::SaveChoice::Ask) {
+        // No is the default: Enter pressed by habit keeps the file that could not be read.
+        const int answer =
+            win::MessageBox(owner, settings.SaveQuestion().c_str(), std::u16string(ProductName).c_str(),
+                            win::MB_YESNO | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON2);
+        if (answer != win::IDYES)
+            return;
+        settings.AllowSave();
+    }
+    for (const std::u16string& message : settings.Save(g_options))
+        SettingsMessage(owner, message);
 }
 
 win::HRESULT MainWindow::Create()
@@ -522,8 +543,30 @@ void MainWindow::OnKeepAlive()
         session->Ping();
 }
 
+bool MainWindow::EndModalLoops()
+{
+    if (win::EndMenu())
+        return true;
+    // Our modal dialogs and message boxes disable their owner while they run.
+    if (win::IsWindowEnabled(hwnd))
+        return false;
+    win::HWND active = win::GetActiveWindow();
+    if (!active || active == hwnd)
+        return false;
+    // As the person's close would: Cancel for a dialog, the safe answer for a message box.
+    win::SendMessage(active, win::WM_CLOSE, 0, 0);
+    return true;
+}
+
 void MainWindow::OnClose()
 {
+    // A close from outside (a logout's signal) can come while a menu, dialog or message box runs
+    // its own loop, with code below it that still uses this window: end that first, and close
+    // once the loop has returned.
+    if (EndModalLoops()) {
+        win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+        return;
+    }
     // The server sees the connection drop: no QUIT is sent.
     if (identServer)
         identServer->Stop();

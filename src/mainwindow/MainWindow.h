@@ -81,10 +81,12 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // Loads the settings (a message box on failure; start-up goes on), builds the display
-    // resources and registers the tab strip's class, whose result is returned.
+    // Loads the settings (a message box for each thing the user must know about the file;
+    // start-up goes on), builds the display resources and registers the tab strip's class, whose
+    // result is returned.
     static win::HRESULT Init();
-    // Saves the settings (a message box on failure) and unregisters the tab strip's class.
+    // Saves the settings as the settings file allows (asking first when the load failed; a
+    // message box on failure) and unregisters the tab strip's class.
     static void UnInit();
 
     // The top-level window with its status window and welcome text, laid out and shown.
@@ -159,6 +161,8 @@ private:
     void OnSize();
     void OnActivate(win::WORD state);
     void OnClose();
+    // Ends the menu, dialog or message box running over this window; false when there was none.
+    bool EndModalLoops();
     void OnKeepAlive();
     void OnSwitchTab(win::WPARAM direction);
     void Layout();
@@ -169,6 +173,9 @@ private:
     void RunOptionsDialog();
     // Makes the dialog's edited copy the settings and saves them (a message box on failure).
     void SaveDialogSettings(const Options& edited);
+    // Saves g_options as the settings file allows, the user's question and messages owned by
+    // `owner`.
+    static void SaveSettings(win::HWND owner);
     void AddWelcomeText();
 
     void OnRplWelcome(const NetworkEvent& event);

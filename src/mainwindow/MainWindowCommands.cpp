@@ -14,10 +14,8 @@
 #include "src/ui/LaunchFailure.h"
 #include "src/ui/text/InputWords.h"
 
-#include "platform/base/Format.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Utf16.h"
-#include "platform/registry/Registry.h"
 #include "platform/shell/Gesture.h"
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/TaskBar.h"
@@ -110,12 +108,7 @@ void MainWindow::SaveDialogSettings(const Options& edited)
 {
     g_options = edited;
     ApplyLimits();
-    win::HRESULT saved = g_options.Save(win::HKEY_CURRENT_USER, SettingsKey);
-    if (win::FAILED(saved)) {
-        std::u16string text = win::Format(u"There was an error saving settings\r\nError: 0x%08X",
-                                          static_cast<win::DWORD>(saved));
-        win::MessageBox(hwnd, text.c_str(), std::u16string(ProductName).c_str(), win::MB_ICONEXCLAMATION);
-    }
+    SaveSettings(hwnd);
 }
 
 void MainWindow::RunOptionsDialog()

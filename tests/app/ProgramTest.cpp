@@ -1,8 +1,15 @@
 // The quillon program as a person starts it: its arguments, a second start while the first runs
-// with the same settings or with others, and an irc:// link handed to the running one (all on the
-// headless backend, with settings homes and a runtime directory of the test's own).
+// with the same settings or with others, an irc:// link handed to the running one, and its end by
+// a signal (all on the headless backend, with settings homes and a runtime directory of the test's
+// own).
 
 #include "tests/support/IrcServer.h"
+#include "tests/support/RegistryAccess.h"
+#include "tests/support/TempHome.h"
+
+#include "platform/base/Utf16.h"
+#include "platform/registry/Registry.h"
+#include "platform/user/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +53,10 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& output
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables = {"QUILLON_BACKEND=headless"};
+    // A program that ends normally meets LeakSanitizer in sanitised builds: the font library's
+    // known leaks are not the program's (the test script sets this for every test).
+    if (!std::getenv("LSAN_OPTIONS"))
+        variables.push_back("LSAN_OPTIONS=suppressions=" QUILLON_LSAN_SUPPRESSIONS ":print_suppressions=0");
     if (!home.empty())
         variables.push_back("QUILLON_HOME=" + home);
     for (char** variable = environ; *variable; ++variable) {
@@ -235,6 +246,45 @@ TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
     EXPECT_TRUE(watcher.WaitFor("JOIN", &join));
     EXPECT_NE(join.find(":linked!"), std::string::npos) << join;
     EXPECT_NE(join.find("#handed"), std::string::npos) << join << ": the running one joined, on the same connection";
+}
+
+// A logout, a shutdown or Ctrl+C ends the program as IRC > Exit does: its settings saved.
+TEST(Program, TerminationSignalsCloseItWithTheSettingsSaved)
+{
+    using test::Key;
+    using test::Query;
+    for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(std::string("signal ") + strsignal(number));
+        test::TempHome home;
+        {
+            // A password stored in the clear, as an old version left it: only a save seals it.
+            Key host(win::HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host\\irc.example.org");
+            ASSERT_EQ(test::SetText(host, u"Pass", u"plain"), static_cast<win::LONG>(win::ERROR_SUCCESS));
+            Key settings(win::HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon");
+            ASSERT_EQ(test::SetText(settings, u"NickName", u"survivor"), static_cast<win::LONG>(win::ERROR_SUCCESS));
+        }
+        const std::string output = home.File("program.out");
+        pid_t program = Start({}, output);
+        ASSERT_GT(program, 0);
+        // Its window can be found once it runs, and its handlers are in place before that.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!win::FindWindow(u"QuillonWindow", u"Quillon") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(win::FindWindow(u"QuillonWindow", u"Quillon"), nullptr) << "the program did not come up";
+        ASSERT_EQ(kill(program, number), 0);
+        EXPECT_EQ(Wait(program), 0) << "a signal ends it as Exit does";
+
+        Key settings;
+        ASSERT_EQ(settings.Open(win::HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon"),
+                  static_cast<win::LONG>(win::ERROR_SUCCESS));
+        EXPECT_EQ(Query(settings, u"NickName"), (test::StoredValue{win::REG_SZ, test::TextBytes(u"survivor")}));
+        EXPECT_TRUE(Query(settings, u"RealName")) << "every setting is written by the save";
+        Key host;
+        ASSERT_EQ(host.Open(settings, u"Host\\irc.example.org"), static_cast<win::LONG>(win::ERROR_SUCCESS));
+        const auto pass = Query(host, u"Pass");
+        ASSERT_TRUE(pass);
+        EXPECT_EQ(pass->type, win::REG_BINARY) << "the save sealed the password";
+    }
 }
 
 } // namespace

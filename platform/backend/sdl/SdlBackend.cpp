@@ -69,6 +69,9 @@ bool RendererAsked()
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error)
 {
+    // The termination signals are the program's to handle (user/TerminationSignals.h): SDL's own
+    // handlers would turn them into a close of whichever window is in front.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Video brings SDL's events with it; audio, joysticks, haptics and sensors are never started.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = NoDisplayMessage;

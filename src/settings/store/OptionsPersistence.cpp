@@ -49,14 +49,25 @@ constexpr std::uint16_t DefaultHostPort = 6667;
 
 constexpr const char16_t* DefaultValue = u"";
 
-// A key opened, or created when absent, for the length of a scope.
+// Whether a key that cannot be created (the registry can only be read) is opened instead.
+enum class KeyUse { Write, Read };
+
+bool RefusesWriting(LONG error)
+{
+    return error == static_cast<LONG>(win::ERROR_ACCESS_DENIED) || error == static_cast<LONG>(win::ERROR_WRITE_PROTECT);
+}
+
+// A key opened, or created when absent, for the length of a scope. For reading, a key that is
+// absent from a registry that cannot be written is just absent (ERROR_FILE_NOT_FOUND).
 class Key {
 public:
-    Key(HKEY parent, std::u16string_view path)
+    Key(HKEY parent, std::u16string_view path, KeyUse use = KeyUse::Write)
     {
         const std::u16string name(path);
         error_ = win::RegCreateKeyEx(parent, name.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
                                      win::KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        if (use == KeyUse::Read && RefusesWriting(error_))
+            error_ = win::RegOpenKeyEx(parent, name.c_str(), 0, win::KEY_READ, &key_);
     }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
@@ -273,7 +284,7 @@ bool IsStorableKeyName(std::u16string_view name)
 
 void LoadHosts(HKEY settings, HostList& hosts)
 {
-    Key hostKey(settings, u"Host");
+    Key hostKey(settings, u"Host", KeyUse::Read);
     std::u16string current;
     Read(hostKey.get(), DefaultValue, current);
     hosts.Clear();
@@ -285,7 +296,7 @@ void LoadHosts(HKEY settings, HostList& hosts)
         // it still load.
         if (!IsStorableKeyName(*name))
             continue;
-        Key entryKey(hostKey.get(), *name);
+        Key entryKey(hostKey.get(), *name, KeyUse::Read);
         HostEntry entry{*name, DefaultHostPort, {}};
         Read(entryKey.get(), u"Port", entry.Port, PortRange);
         ReadProtected(entryKey.get(), u"Pass", entry.Pass);
@@ -300,12 +311,12 @@ void LoadHosts(HKEY settings, HostList& hosts)
 void LoadFavourites(HKEY settings, FavouriteList& favourites)
 {
     favourites.RemoveAll();
-    Key channels(settings, u"Channels");
+    Key channels(settings, u"Channels", KeyUse::Read);
     for (DWORD index = 0;; ++index) {
         auto name = SubkeyName(channels.get(), index);
         if (!name)
             break;
-        Key entryKey(channels.get(), *name);
+        Key entryKey(channels.get(), *name, KeyUse::Read);
         FavouriteChannel entry;
         Read(entryKey.get(), u"Name", entry.Name);
         ReadProtected(entryKey.get(), u"Key", entry.Key);
@@ -319,7 +330,7 @@ void LoadFavourites(HKEY settings, FavouriteList& favourites)
 
 void LoadFormats(HKEY settings, EventFormatList& formats)
 {
-    Key formatKey(settings, u"Format");
+    Key formatKey(settings, u"Format", KeyUse::Read);
     formats.Clear();
     for (const EventDefault& row : EventDefaultTable) {
         EventFormat entry;
@@ -328,7 +339,7 @@ void LoadFormats(HKEY settings, EventFormatList& formats)
         entry.fIncoming = row.fIncoming;
         entry.Format = row.Format;
         entry.Display = row.Display;
-        Key rowKey(formatKey.get(), row.Name);
+        Key rowKey(formatKey.get(), row.Name, KeyUse::Read);
         Read(rowKey.get(), DefaultValue, entry.Format);
         Read(rowKey.get(), u"Display", entry.Display);
         formats.Append(entry);
@@ -387,9 +398,13 @@ win::HRESULT Options::Load(HKEY root, std::u16string_view path)
 {
     TRACE(u"Options(0x%08X)::Load(\"%s\")", this, path);
     ApplyDefaults();
-    Key settings(root, path);
-    if (!settings)
+    Key settings(root, path, KeyUse::Read);
+    if (!settings) {
+        // Only a registry that cannot be written leaves a missing key missing: nothing was stored.
+        if (settings.error() == static_cast<LONG>(win::ERROR_FILE_NOT_FOUND))
+            return win::S_OK;
         return win::HRESULT_FROM_WIN32(settings.error());
+    }
     const HKEY key = settings.get();
     for (const ScalarSetting& setting : ScalarSettings)
         std::visit([&](const auto& row) { ReadSetting(key, row, *this); }, setting);
@@ -397,7 +412,9 @@ win::HRESULT Options::Load(HKEY root, std::u16string_view path)
     LoadHosts(key, hosts);
     LoadFavourites(key, favourites);
     LoadFormats(key, formats);
-    return win::S_OK;
+    // A read that failed in storage fails the transaction, and with it this close: values read as
+    // absent then were not absent, and the load must not pass for complete.
+    return win::HRESULT_FROM_WIN32(settings.Close());
 }
 
 win::HRESULT Options::Save(HKEY root, std::u16string_view path) const

@@ -197,9 +197,10 @@ TEST_F(ProtectTest, KeyFileOfTheWrongSizeIsMovedAsideAndReplaced)
 
     const auto sealedAfter = Protect(BytesOf(u"after"));
     ASSERT_TRUE(sealedAfter);
-    const std::vector<std::u16string> report = RegistryTakeDamageReport();
+    const std::vector<RegistryDamage> report = RegistryTakeDamageReport();
     ASSERT_EQ(report.size(), 1u);
-    EXPECT_EQ(ReadFile(Utf16ToUtf8(report[0])), damagedKey);
+    EXPECT_EQ(Utf16ToUtf8(report[0].file), keyPath);
+    EXPECT_EQ(ReadFile(Utf16ToUtf8(report[0].movedTo)), damagedKey);
     EXPECT_EQ(ReadFile(keyPath).size(), 32u);
     // What the lost key sealed stays sealed; the new key works.
     EXPECT_FALSE(Unprotect(*sealed));

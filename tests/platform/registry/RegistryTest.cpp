@@ -379,9 +379,10 @@ TEST_F(RegistryTest, DamagedFileIsMovedAsideAndReported)
             ASSERT_EQ(key.Create(HKEY_CURRENT_USER, u"Software"), static_cast<LONG>(ERROR_SUCCESS));
             EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER), std::vector<std::string>{"Software"});
         }
-        const std::vector<std::u16string> report = RegistryTakeDamageReport();
+        const std::vector<RegistryDamage> report = RegistryTakeDamageReport();
         ASSERT_EQ(report.size(), 1u);
-        const std::string moved = Utf16ToUtf8(report[0]);
+        EXPECT_EQ(Utf16ToUtf8(report[0].file), damaged.File("registry.db"));
+        const std::string moved = Utf16ToUtf8(report[0].movedTo);
         EXPECT_EQ(moved.rfind(damaged.File("registry.db.damaged-"), 0), 0u) << moved;
         EXPECT_EQ(ReadFile(moved), row.bytes) << "the damaged file must be kept as it was";
         // The new registry is sound: it opens again without a report and kept what was written.
