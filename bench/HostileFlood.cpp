@@ -287,7 +287,7 @@ void RunFlood(Flood flood, long long bytes, int nicks)
 {
     HostileServer server(flood, bytes, nicks);
     Application application;
-    application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {}});
+    application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {}, {}});
     if (win::FAILED(application.Init(nullptr))) {
         std::fprintf(stderr, "the client did not start\n");
         std::exit(1);
