@@ -20,6 +20,10 @@ namespace win {
 
 namespace {
 
+// A word wider than the box (a file's path, most often) is broken where the line ends rather than
+// cut off at the box's edge.
+constexpr UINT TextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
+
 struct ButtonKind {
     int id;
     const char16_t* text;
@@ -114,7 +118,7 @@ void Layout(HWND dialog, Box& box)
 
     int textLeft = metrics.margin + (hasIcon ? metrics.icon + metrics.margin : 0);
     int textWidth = width - textLeft - metrics.margin;
-    SIZE text = MeasureText(box.font, box.text, textWidth, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SIZE text = MeasureText(box.font, box.text, textWidth, TextFormat);
 
     RECT unitsRect{0, 0, 0, 14};
     MapDialogRect(dialog, &unitsRect);
@@ -186,8 +190,7 @@ void Paint(HWND dialog, const Box& box)
         controls::ScopedSelect select(dc, box.font);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         RECT text = box.textRect;
-        DrawText(dc, box.text.c_str(), static_cast<int>(box.text.size()), &text,
-                 DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        DrawText(dc, box.text.c_str(), static_cast<int>(box.text.size()), &text, TextFormat);
     }
     SetBkMode(dc, oldMode);
     // A frame sets the box off from the window under it.

@@ -100,6 +100,25 @@ TEST_F(MessageBoxTest, CentredAboveEverythingWithItsCaptionAndABeep)
     EXPECT_EQ(longBox.right - longBox.left, shortBox.right - shortBox.left) << "as wide as the screen allows";
 }
 
+// A path wider than the box is broken over lines, so its end is seen rather than cut at the edge.
+TEST_F(MessageBoxTest, AWordWiderThanTheBoxIsBrokenOverLines)
+{
+    auto heightOf = [&](const std::u16string& text) {
+        RECT box{};
+        ShowBox(MB_OK, [&](HWND shown) {
+            GetWindowRect(shown, &box);
+            EndDialog(shown, IDOK);
+        }, text.c_str(), owner);
+        return box.bottom - box.top;
+    };
+    const std::u16string path = u"/home/someone/.config/quillon/registry.db.damaged-20270104-011500";
+    const int oneLine = heightOf(u"Moved to x.");
+    const int withPath = heightOf(u"Moved to " + path + path + u".");
+    const int lineHeight = heightOf(u"Moved to x.\nx.") - oneLine;
+    ASSERT_GT(lineHeight, 0);
+    EXPECT_GE(withPath - oneLine, 3 * lineHeight) << "the two paths take at least four lines in all";
+}
+
 TEST_F(MessageBoxTest, AnswersWithoutAnOwner)
 {
     EXPECT_EQ(ShowBox(MB_YESNO,
