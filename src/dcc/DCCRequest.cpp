@@ -67,8 +67,8 @@ bool IsPeerAddress(std::uint64_t address)
 bool IsUnsafeCharacter(char16_t c)
 {
     // Control characters, and the marks that reverse how a name reads ("txt.exe" shown as "exe.txt").
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 DCCRequestType TypeOf(std::u16string_view word)
