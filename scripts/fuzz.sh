@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer + UBSan) and runs each for a bounded time.
+# Builds the whole tree with clang (tests and benchmarks included, every object instrumented for
+# libFuzzer, AddressSanitizer + UBSan) and runs every fuzz target the build defines, one after the
+# other, each for a bounded time.
 #   scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,15 +11,17 @@ dir="$root/build/fuzz"
 bash "$root/scripts/install-deps.sh"
 
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF
-cmake --build "$dir" -j "${JOBS:-2}" --target fuzz_protocol fuzz_attributes fuzz_format
+  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON
+# `all` holds the fuzz targets as well as everything else.
+cmake --build "$dir" -j "${JOBS:-2}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+list="$dir/fuzz/fuzz-targets.txt"
 status=0
-for target in "$dir"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+count=0
+while read -r name target; do
+  count=$((count + 1))
   corpus="$dir/corpus/$name"
   mkdir -p "$corpus"
   # New inputs go to the first folder; the committed seeds are only read.
@@ -27,12 +31,16 @@ for target in "$dir"/fuzz/fuzz_*; do
   echo "== $name for ${seconds}s"
   # -timeout: one input may take at most 10 seconds; -rss_limit_mb bounds memory.
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$dir/$name-" "${folders[@]}" 2>"$dir/$name.log"; then
+       -artifact_prefix="$dir/$name-" "${folders[@]}" </dev/null 2>"$dir/$name.log"; then
     echo "$name FAILED; the end of its log:"
     tail -n 40 "$dir/$name.log"
     status=1
   else
     grep -E '^stat::number_of_executed_units|^Done' "$dir/$name.log" || true
   fi
-done
+done < "$list"
+if [ "$count" -eq 0 ]; then
+  echo "no fuzz targets in $list" >&2
+  exit 1
+fi
 exit $status
