@@ -70,6 +70,9 @@ void CheckRequest(const DCCRequest& request)
             __builtin_trap();
         if (fault == Fault::None && (!IsPeerAddress(request.address) || request.port == 0))
             __builtin_trap();
+        // A number too large for its field reads as 0.
+        if (fault == Fault::TooLarge && request.size != 0)
+            __builtin_trap();
         break;
     case DCCRequestType::Chat:
         if (fault != Fault::None && fault != Fault::InvalidAddressOrPort && fault != Fault::InvalidChatType)
@@ -84,6 +87,8 @@ void CheckRequest(const DCCRequest& request)
         if (fault != Fault::None && fault != Fault::InvalidPort && fault != Fault::TooLarge)
             __builtin_trap();
         if (request.port == 0 && fault != Fault::InvalidPort)
+            __builtin_trap();
+        if (fault == Fault::TooLarge && request.position != 0)
             __builtin_trap();
         break;
     case DCCRequestType::Unknown:
