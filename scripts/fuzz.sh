@@ -13,7 +13,9 @@ bash "$root/scripts/install-deps.sh"
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLON_FUZZ=ON -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON
 # `all` holds the fuzz targets as well as everything else.
+start=$SECONDS
 cmake --build "$dir" -j "${JOBS:-2}"
+echo "== clang tree built in $((SECONDS - start))s"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -39,6 +41,7 @@ while read -r name target; do
     grep -E '^stat::number_of_executed_units|^Done' "$dir/$name.log" || true
   fi
 done < "$list"
+echo "== $count fuzz targets, ${SECONDS}s in all"
 if [ "$count" -eq 0 ]; then
   echo "no fuzz targets in $list" >&2
   exit 1
