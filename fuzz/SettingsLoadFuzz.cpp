@@ -16,16 +16,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <cstdio>
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -72,6 +74,9 @@ public:
     }
     ~FuzzHome()
     {
+        for (void* library : {sqlite_, sodium_})
+            if (library)
+                dlclose(library);
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -275,7 +280,8 @@ void WriteValues(Input& input, StoredValues& stored)
     // One handle open throughout: the previous input's settings go, and all the writes are one
     // transaction with that.
     Key software(u"Software");
-    const win::LONG removed = software.get() ? win::RegDeleteKey(software.get(), u"Brightwell") : win::ERROR_INVALID_HANDLE;
+    const win::LONG removed =
+        software.get() ? win::RegDeleteKey(software.get(), u"Brightwell") : win::ERROR_INVALID_HANDLE;
     if (removed != win::ERROR_SUCCESS && removed != win::ERROR_FILE_NOT_FOUND)
         Fail("the previous settings cannot be removed");
     Key settings(SettingsPath);
@@ -321,8 +327,7 @@ void WriteValues(Input& input, StoredValues& stored)
             value.bytes = input.Blob();
             break;
         }
-        const std::u16string full = path.empty() ? std::u16string(SettingsPath) : std::u16string(SettingsPath) + u"\\" + path;
-        Key key(full);
+        Key key(path.empty() ? std::u16string(SettingsPath) : std::u16string(SettingsPath) + u"\\" + path);
         if (!key.get())
             continue;
         if (win::RegSetValueEx(key.get(), name.c_str(), 0, value.type, value.bytes.data(),
