@@ -49,6 +49,10 @@ TEST(DCCRequestTest, ReadsOffers)
          Expect(Type::Send, Fault::None, u"download", 2130706433u, 5000, 10)},
         {"control and direction characters are taken out", u"SEND a\x01\x7F\x9F\x202Etxt.exe 2130706433 5000 10",
          Expect(Type::Send, Fault::None, u"atxt.exe", 2130706433u, 5000, 10)},
+        // U+061C, the Arabic letter mark, reorders a name as the other marks do.
+        {"every text-direction mark is taken out",
+         u"SEND \"\x061C" u"a\x200E\x200F\x202A\x202B\x202C\x202D\x2066\x2067\x2068\x2069" u"b\" 2130706433 5000 10",
+         Expect(Type::Send, Fault::None, u"ab", 2130706433u, 5000, 10)},
         {"a name of control characters only", u"SEND \x01\x02 2130706433 5000 10",
          Expect(Type::Send, Fault::None, u"download", 2130706433u, 5000, 10)},
         {"runs of blanks and leading blanks", u"  SEND   report.txt  3232235777   5000  1024",
