@@ -89,7 +89,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return Refuse("one irc:// link at a time");
             IrcLinkParse parsed = ParseIrcLink(argument);
             if (!parsed.link)
-                return Refuse("cannot open " + argument + ": " + parsed.error);
+                // The link is not repeated: it may carry a channel key, or bytes meant for no terminal.
+                return Refuse("cannot open the irc:// link: " + parsed.error);
             link = true;
             StartConnection& start = StartOf(line);
             start.host = parsed.link->host;

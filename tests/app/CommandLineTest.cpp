@@ -75,7 +75,8 @@ TEST(CommandLine, RefusedArgumentsSayWhy)
         {{"irc://host/a", "irc://host/b"}, "one irc:// link at a time"},
         {{"--server", "a", "irc://b/c"}, "either an irc:// link or --server"},
         {{"ircs://host/c"}, "TLS"},
-        {{"irc://host/c,wat"}, "cannot open irc://host/c,wat: the flag \"wat\""},
+        {{"irc://host/c,wat"}, "cannot open the irc:// link: the flag \"wat\""},
+        {{"irc://host:99999/c?secret"}, "cannot open the irc:// link: "},
         {{"IRC:oops"}, "starts with irc://"},
     };
     for (const Row& row : rows) {
@@ -83,6 +84,7 @@ TEST(CommandLine, RefusedArgumentsSayWhy)
         CommandLine line = ParseCommandLine(row.arguments);
         EXPECT_EQ(line.action, Action::Refuse);
         EXPECT_NE(line.error.find(row.errorHas), std::string::npos) << line.error;
+        EXPECT_EQ(line.error.find("secret"), std::string::npos) << "a key in a link is never repeated";
         EXPECT_EQ(line.showUsage, row.showUsage);
     }
 }
