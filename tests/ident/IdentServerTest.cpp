@@ -155,6 +155,8 @@ TEST_F(IdentServerTest, AQuerySplitAcrossSegmentsIsAnsweredOnceWhole)
 TEST_F(IdentServerTest, TheUserNameCannotBreakTheReply)
 {
     server.Stop();
+    // Another port: the stopped server's listening socket may not be gone from the system yet.
+    port = FindFreePort();
     ASSERT_EQ(server.Start(port, u"me\r\n: x"), win::S_OK);
     EXPECT_EQ(Ask("1, 2\r\n"), "1, 2 : USERID : UNIX : me x\r\n");
 }
