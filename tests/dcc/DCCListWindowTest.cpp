@@ -538,6 +538,7 @@ TEST_F(DCCListWindowTest, Screenshot)
     handler.Register(DCCTypeSend, u"SEND song.ogg From erin", DCCStateRequest);
     handler.Register(DCCTypeSend, u"SEND notes.txt To frank", DCCStateWaiting);
     handler.Register(DCCTypeChat, u"CHAT gina", DCCStateClosed);
+    handler.Register(DCCTypeSend, u"SEND slides.pdf From hank", DCCStateTimedOut).progress = {3 * MiB, 8 * MiB, 0, 9000};
     DCCListWindow& list = OpenList();
     Show(list);
     Select({0});
