@@ -4,12 +4,14 @@
 
 #include "src/app/Application.h"
 #include "src/app/CommandLine.h"
+#include "src/app/InstanceLock.h"
 #include "src/app/InstanceWindow.h"
 #include "src/core/ProductInfo.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/base/Utf16.h"
+#include "platform/kernel/Thread.h"
 #include "platform/registry/ConfigDirectory.h"
 #include "platform/shell/Shell.h"
 #include "platform/user/MessageQueue.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,31 @@ int HandOver(const std::u16string& instanceTitle, const std::string& folder, con
     return 1;
 }
 
+// How long a start waits for another that holds the settings folder but has no window yet.
+constexpr int FirstStartWaitMilliseconds = 10000;
+constexpr int FirstStartPollMilliseconds = 100;
+
+// -1 when this start runs: it holds the folder, or no lock can be had there and no other Quillon
+// answers for it. Otherwise the exit code of a start that handed over to the one holding it.
+int HandOverUnlessFirst(quillon::InstanceLock& lock, const std::u16string& instanceTitle, const std::string& folder,
+                        const std::vector<std::string>& arguments)
+{
+    if (lock.Current() == quillon::InstanceLock::State::Held)
+        return -1;
+    if (lock.Current() == quillon::InstanceLock::State::Unavailable)
+        return HandOver(instanceTitle, folder, arguments);
+    for (int waited = 0; waited < FirstStartWaitMilliseconds; waited += FirstStartPollMilliseconds) {
+        if (int exitCode = HandOver(instanceTitle, folder, arguments); exitCode >= 0)
+            return exitCode;
+        // Its holder may have ended without ever showing a window.
+        if (lock.TryAgain() == quillon::InstanceLock::State::Held)
+            return -1;
+        win::Sleep(FirstStartPollMilliseconds);
+    }
+    std::fprintf(stderr, "quillon: Quillon is starting with the settings in %s but did not answer\n", folder.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,9 +131,11 @@ int main(int argc, char** argv)
     // Before any window: a second start shows nothing of its own.
     std::string folder;
     std::u16string instanceTitle;
+    std::optional<quillon::InstanceLock> instanceLock;
     if (win::registry::EnsureConfigDirectory(folder) == 0 || !folder.empty()) {
         instanceTitle = quillon::InstanceTitle(folder);
-        if (int exitCode = HandOver(instanceTitle, folder, arguments); exitCode >= 0)
+        instanceLock.emplace(folder);
+        if (int exitCode = HandOverUnlessFirst(*instanceLock, instanceTitle, folder, arguments); exitCode >= 0)
             return exitCode;
     }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,6 +323,42 @@ DWORD GetFileType(HANDLE file)
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
         return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;
+}
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD, DWORD, void* overlapped)
+{
+    if (overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto object = FindFile(file);
+    if (!object)
+        return FALSE;
+    int operation = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
+    if (flags & LOCKFILE_FAIL_IMMEDIATELY)
+        operation |= LOCK_NB;
+    int result;
+    while ((result = ::flock(object->fd, operation)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        SetLastError(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL UnlockFile(HANDLE file, DWORD, DWORD, DWORD, DWORD)
+{
+    auto object = FindFile(file);
+    if (!object)
+        return FALSE;
+    if (::flock(object->fd, LOCK_UN) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 DWORD GetFileAttributes(const char16_t* path)

@@ -71,6 +71,16 @@ DWORD GetFileType(HANDLE file);
 // INVALID_FILE_ATTRIBUTES (with the error in GetLastError) when there is nothing there.
 DWORD GetFileAttributes(const char16_t* path);
 
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+// Locks the whole file, whatever the range (the host's locks are advisory and per open file: reads
+// and writes are not stopped, and another CreateFile of the same path, in this process or another,
+// does not share the lock). Held until UnlockFile or the handle's close, also at the process's end.
+// With LOCKFILE_FAIL_IMMEDIATELY a file locked elsewhere fails at once with ERROR_LOCK_VIOLATION;
+// without it the call waits. `overlapped` must be null.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, void* overlapped);
+BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
+
 // Cuts or extends the file to the current position.
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);

@@ -182,8 +182,8 @@ public:
     }
     bool Started() const { return pid_ > 0; }
     const std::string& Home() const { return home_; }
-    // Until it is up, a second start runs on its own: such starts are told to end at once, until
-    // one finds the first running.
+    // Until the first has taken the settings folder's lock, a later start is the first one itself:
+    // such starts are told to end at once, until one finds the first holding it.
     Finished SecondStart(const std::vector<std::string>& arguments, int expectedExitCode) const
     {
         Finished second;
@@ -217,6 +217,32 @@ TEST(Program, ASecondStartWithTheSameSettingsOnlyBringsTheFirstToTheFront)
     EXPECT_EQ(elsewhere.errors.find("already running"), std::string::npos) << elsewhere.errors;
     std::filesystem::remove_all(first.Home() + "-elsewhere");
     EXPECT_EQ(RunToEnd({"--quit-after", "1"}, first.Home() + "/").exitCode, 1);
+}
+
+// Two starts at the same instant with one settings folder: one runs, the other waits for it to come
+// up and hands over, so never two save over the same settings.
+TEST(Program, TwoStartsAtOnceWithTheSameSettingsRunOnce)
+{
+    const std::string home = std::string(std::getenv("QUILLON_HOME")) + "-together";
+    const std::string outputs[] = {home + ".1.out", home + ".2.out"};
+    pid_t starts[] = {Start({"--quit-after", "60000"}, outputs[0], {}, home),
+                      Start({"--quit-after", "60000"}, outputs[1], {}, home)};
+    ASSERT_GT(starts[0], 0);
+    ASSERT_GT(starts[1], 0);
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    ASSERT_TRUE(ended == starts[0] || ended == starts[1]);
+    const int which = ended == starts[0] ? 0 : 1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Read(outputs[which]);
+    EXPECT_NE(Read(outputs[which]).find("already running with the settings in " + home), std::string::npos)
+        << Read(outputs[which]);
+    const pid_t running = starts[1 - which];
+    EXPECT_EQ(waitpid(running, &status, WNOHANG), 0) << "the other one still runs";
+    kill(running, SIGTERM);
+    EXPECT_EQ(Wait(running), 0);
+    for (const std::string& output : outputs)
+        std::filesystem::remove(output);
+    std::filesystem::remove_all(home);
 }
 
 TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)

@@ -275,6 +275,24 @@ TEST_F(File, ClosedHandleFailsEveryCall)
     EXPECT_EQ(ReadText("g"), "");
 }
 
+TEST_F(File, AnExclusiveLockIsHeldAgainstEveryOtherOpeningUntilItsHandleCloses)
+{
+    const DWORD now = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    HANDLE first = Open("lock", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    HANDLE second = Open("lock", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    ASSERT_TRUE(LockFileEx(first, now, 0, 1, 0, nullptr));
+    EXPECT_FALSE(LockFileEx(second, now, 0, 1, 0, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    EXPECT_FALSE(LockFileEx(second, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr)) << "nor shared";
+
+    ASSERT_TRUE(UnlockFile(first, 0, 0, 1, 0));
+    ASSERT_TRUE(LockFileEx(second, now, 0, 1, 0, nullptr)) << "free once unlocked";
+    EXPECT_FALSE(LockFileEx(first, now, 0, 1, 0, nullptr));
+    CloseHandle(second);
+    EXPECT_TRUE(LockFileEx(first, now, 0, 1, 0, nullptr)) << "free once its holder's handle closed";
+    CloseHandle(first);
+}
+
 TEST_F(File, FullDiskIsReported)
 {
     if (!fs::exists("/dev/full"))
