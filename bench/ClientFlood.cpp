@@ -18,11 +18,6 @@
 #include "platform/shell/Shell.h"
 #include "platform/user/MessageQueue.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +28,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The host's socket headers: after the program's, which must not see them.
+#include "bench/LoopbackListener.h"
 
 namespace {
 
@@ -65,31 +63,16 @@ std::vector<std::string> FloodLines(long count)
 // The server's side, on a thread of its own.
 class FloodServer {
 public:
-    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0) : flood_(flood)
+    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0) : flood_(flood), socket_(port)
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~FloodServer()
     {
         if (thread_.joinable())
             thread_.join();
-        if (client_ >= 0)
-            ::close(client_);
-        ::close(listener_);
     }
-    unsigned short Port() const { return port_; }
+    unsigned short Port() const { return socket_.Port(); }
 
     std::atomic<bool> joined{false};
     std::atomic<bool> go{false};
@@ -100,38 +83,16 @@ public:
     win::HWND wake = nullptr;
 
 private:
-    bool ReadUntil(const std::string& text)
-    {
-        char chunk[4096];
-        while (received_.find(text) == std::string::npos) {
-            ssize_t got = ::recv(client_, chunk, sizeof chunk, 0);
-            if (got <= 0)
-                return false;
-            received_.append(chunk, static_cast<std::size_t>(got));
-        }
-        received_.erase(0, received_.find(text) + text.size());
-        return true;
-    }
-    void SendAll(const std::string& bytes)
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            ssize_t n = ::send(client_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
     void Serve()
     {
-        client_ = ::accept(listener_, nullptr, nullptr);
-        if (!ReadUntil("NICK bench\r\n"))
+        socket_.Accept();
+        if (!socket_.ReadUntil("NICK bench\r\n"))
             return;
         registered = Clock::now();
-        SendAll(":srv 001 bench :Welcome\r\n");
-        if (!ReadUntil("JOIN"))
+        socket_.SendAll(":srv 001 bench :Welcome\r\n");
+        if (!socket_.ReadUntil("JOIN"))
             return;
-        SendAll(":bench!b@h JOIN :#bench\r\n:srv 353 bench = #bench :bench @alice bob\r\n"
+        socket_.SendAll(":bench!b@h JOIN :#bench\r\n:srv 353 bench = #bench :bench @alice bob\r\n"
                 ":srv 366 bench #bench :End\r\n");
         joined = true;
         while (!go)
@@ -142,13 +103,13 @@ private:
         for (const std::string& line : flood_) {
             batch += line;
             if (batch.size() > 60000) {
-                SendAll(batch);
+                socket_.SendAll(batch);
                 batch.clear();
             }
         }
         batch += "PING :flood-done\r\n";
-        SendAll(batch);
-        ReadUntil("PONG");
+        socket_.SendAll(batch);
+        socket_.ReadUntil("PONG");
         floodEnd = Clock::now();
         done = true;
         if (wake)
@@ -157,20 +118,11 @@ private:
 
 public:
     // Blocks until the client closes the connection.
-    void WaitForClientToLeave()
-    {
-        char chunk[4096];
-        while (::recv(client_, chunk, sizeof chunk, 0) > 0) {
-        }
-    }
+    void WaitForClientToLeave() { socket_.WaitForClientToLeave(); }
 
 private:
-
     const std::vector<std::string>& flood_;
-    int listener_ = -1;
-    int client_ = -1;
-    unsigned short port_ = 0;
-    std::string received_;
+    bench::LoopbackListener socket_;
     std::thread thread_;
 };
 

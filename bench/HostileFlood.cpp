@@ -25,11 +25,6 @@
 #include "platform/shell/Shell.h"
 #include "platform/user/MessageQueue.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -42,6 +37,9 @@
 #include <random>
 #include <string>
 #include <thread>
+
+// The host's socket headers: after the program's, which must not see them.
+#include "bench/LoopbackListener.h"
 
 namespace {
 
@@ -65,31 +63,16 @@ long ResidentKiB()
 class HostileServer {
 public:
     HostileServer(Flood flood, long long bytes, int nicks, unsigned short port = 0, bool startsList = false)
-        : flood_(flood), bytes_(bytes), nicks_(nicks), startsList_(startsList)
+        : flood_(flood), bytes_(bytes), nicks_(nicks), startsList_(startsList), socket_(port)
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~HostileServer()
     {
         if (thread_.joinable())
             thread_.join();
-        if (client_ >= 0)
-            ::close(client_);
-        ::close(listener_);
     }
-    unsigned short Port() const { return port_; }
+    unsigned short Port() const { return socket_.Port(); }
 
     std::atomic<bool> registered{false};
     std::atomic<bool> go{false};
@@ -99,28 +82,6 @@ public:
     win::HWND wake = nullptr;
 
 private:
-    bool ReadUntil(const std::string& text)
-    {
-        char chunk[4096];
-        while (received_.find(text) == std::string::npos) {
-            ssize_t got = ::recv(client_, chunk, sizeof chunk, 0);
-            if (got <= 0)
-                return false;
-            received_.append(chunk, static_cast<std::size_t>(got));
-        }
-        received_.erase(0, received_.find(text) + text.size());
-        return true;
-    }
-    void SendAll(const std::string& bytes)
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            ssize_t n = ::send(client_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
     // Whole lines in large writes, as a busy server sends them.
     void SendLines(const std::function<bool(std::string&)>& next)
     {
@@ -130,11 +91,11 @@ private:
             batch += line;
             ++lines;
             if (batch.size() > 60000) {
-                SendAll(batch);
+                socket_.SendAll(batch);
                 batch.clear();
             }
         }
-        SendAll(batch);
+        socket_.SendAll(batch);
     }
     void SendListEntries()
     {
@@ -173,10 +134,10 @@ private:
     }
     void Serve()
     {
-        client_ = ::accept(listener_, nullptr, nullptr);
-        if (!ReadUntil("NICK bench\r\n"))
+        socket_.Accept();
+        if (!socket_.ReadUntil("NICK bench\r\n"))
             return;
-        SendAll(":irc.example.org 001 bench :Welcome\r\n");
+        socket_.SendAll(":irc.example.org 001 bench :Welcome\r\n");
         registered = true;
         while (!go)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -186,36 +147,31 @@ private:
             SendListEntries();
             break;
         case Flood::List:
-            if (!startsList_ && !ReadUntil("LIST"))
+            if (!startsList_ && !socket_.ReadUntil("LIST"))
                 return;
             start = Clock::now();
-            SendAll(":irc.example.org 321 bench Channel :Users  Name\r\n");
+            socket_.SendAll(":irc.example.org 321 bench Channel :Users  Name\r\n");
             SendListEntries();
-            SendAll(":irc.example.org 323 bench :End of /LIST\r\n");
+            socket_.SendAll(":irc.example.org 323 bench :End of /LIST\r\n");
             break;
         case Flood::Queries:
             SendPrivateMessages();
             break;
         }
-        SendAll("PING :flood-done\r\n");
-        ReadUntil("PONG");
+        socket_.SendAll("PING :flood-done\r\n");
+        socket_.ReadUntil("PONG");
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         done = true;
         if (wake)
             win::PostMessage(wake, win::WM_NULL, 0, 0);
-        char chunk[4096];
-        while (::recv(client_, chunk, sizeof chunk, 0) > 0) {
-        }
+        socket_.WaitForClientToLeave();
     }
 
     Flood flood_;
     long long bytes_;
     int nicks_;
     bool startsList_;
-    int listener_ = -1;
-    int client_ = -1;
-    unsigned short port_ = 0;
-    std::string received_;
+    bench::LoopbackListener socket_;
     std::thread thread_;
 };
 

@@ -20,28 +20,13 @@ done
 command -v xvfb-run >/dev/null || { echo "flood_memory: xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 2; }
 
 export FM_QUILLON=$build/src/quillon FM_SERVER=$build/bench/hostile_flood FM_MB=$megabytes FM_NICKS=$nicks
+export MEASURE_TOOL=flood_memory MEASURE_LIB=$root/bench/process_measures.sh
 exec xvfb-run -a -s "-screen 0 800x800x24" bash -c '
 set -u
 work=$(mktemp -d)
 client= server=
 trap "[[ -n \$client ]] && kill \$client 2>/dev/null; [[ -n \$server ]] && kill \$server 2>/dev/null; wait 2>/dev/null; rm -rf $work" EXIT
-rss() { awk "/^VmRSS:/ {print \$2}" /proc/$1/status; }
-wait_for() { # file text seconds
-  local deadline=$((SECONDS + $3))
-  until grep -q "$2" "$1"; do
-    (( SECONDS < deadline )) || { echo "flood_memory: no \"$2\" in time" >&2; cat "$1" >&2; exit 1; }
-    sleep 0.1
-  done
-}
-settle() { # pid: until the resident size has not moved for three seconds (the program gives freed
-  # memory back within two seconds of going idle)
-  local last=0 steady=0 deadline=$((SECONDS + 30))
-  while (( steady < 30 && SECONDS < deadline )); do
-    local now; now=$(rss $1)
-    if [[ $now == "$last" ]]; then steady=$((steady + 1)); else steady=0 last=$now; fi
-    sleep 0.1
-  done
-}
+. "$MEASURE_LIB"
 for kind in unsolicited list queries; do
   port=$((20000 + RANDOM % 20000))
   mkfifo $work/go-$kind

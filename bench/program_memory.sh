@@ -19,29 +19,14 @@ done
 command -v xvfb-run >/dev/null || { echo "program_memory: xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 2; }
 
 export PM_QUILLON=$build/src/quillon PM_SERVER=$build/bench/client_flood PM_LINES=$lines PM_IDLE=$idle
+export MEASURE_TOOL=program_memory MEASURE_LIB=$root/bench/process_measures.sh
 exec xvfb-run -a -s "-screen 0 800x800x24" bash -c '
 set -u
 work=$(mktemp -d)
 trap "kill \$client \$server 2>/dev/null; wait 2>/dev/null; rm -rf $work" EXIT
-rss() { awk "/^VmRSS:/ {print \$2}" /proc/$1/status; }
+. "$MEASURE_LIB"
 # Every context switch of every thread of the process: each is a wake-up.
 switches() { cat /proc/$1/task/*/status | awk "/ctxt_switches/ {n += \$2} END {print n}"; }
-wait_for() { # file text seconds
-  local deadline=$((SECONDS + $3))
-  until grep -q "$2" "$1"; do
-    (( SECONDS < deadline )) || { echo "program_memory: no \"$2\" in time" >&2; cat "$1" >&2; exit 1; }
-    sleep 0.1
-  done
-}
-settle() { # pid: until the resident size has not moved for three seconds (the program gives freed
-  # memory back within two seconds of going idle)
-  local last=0 steady=0 deadline=$((SECONDS + 30))
-  while (( steady < 30 && SECONDS < deadline )); do
-    local now; now=$(rss $1)
-    if [[ $now == "$last" ]]; then steady=$((steady + 1)); else steady=0 last=$now; fi
-    sleep 0.1
-  done
-}
 run() { # lines: starts the server and the client, waits for the flood to be answered
   port=$((20000 + RANDOM % 20000))
   "$PM_SERVER" --serve $port $1 > $work/server.log &
