@@ -163,7 +163,8 @@ TEST(Program, RefusesAServerNameTheSettingsCouldNotKeep)
     }
 }
 
-// A first start that runs until it is ended, in a settings folder of its own.
+// A first start that runs until it is ended, in a settings folder of its own; it is up once its
+// window can be found (the test program's runtime directory is its own, so no other window is).
 class FirstStart {
 public:
     explicit FirstStart(const std::string& name, std::vector<std::string> arguments = {})
@@ -171,6 +172,21 @@ public:
     {
         arguments.insert(arguments.end(), {"--quit-after", "60000"});
         pid_ = Start(arguments, output_, {}, home_);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ > 0 && !win::FindWindow(u"QuillonWindow", nullptr)) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGTERM);
+                Wait(pid_);
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     ~FirstStart()
     {
@@ -181,20 +197,8 @@ public:
         std::filesystem::remove(output_);
     }
     bool Started() const { return pid_ > 0; }
+    std::string Output() const { return Read(output_); }
     const std::string& Home() const { return home_; }
-    // Until the first has taken the settings folder's lock, a later start is the first one itself:
-    // such starts are told to end at once, until one finds the first holding it.
-    Finished SecondStart(const std::vector<std::string>& arguments, int expectedExitCode) const
-    {
-        Finished second;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            std::vector<std::string> withQuit = arguments;
-            withQuit.insert(withQuit.end(), {"--quit-after", "1"});
-            second = RunToEnd(withQuit, home_);
-        } while (second.exitCode != expectedExitCode && std::chrono::steady_clock::now() < deadline);
-        return second;
-    }
 
 private:
     std::string home_;
@@ -205,8 +209,8 @@ private:
 TEST(Program, ASecondStartWithTheSameSettingsOnlyBringsTheFirstToTheFront)
 {
     FirstStart first("first");
-    ASSERT_TRUE(first.Started());
-    Finished second = first.SecondStart({}, 1);
+    ASSERT_TRUE(first.Started()) << first.Output();
+    Finished second = RunToEnd({"--quit-after", "1"}, first.Home());
     EXPECT_EQ(second.exitCode, 1) << "the second start found the first one running";
     EXPECT_NE(second.errors.find("already running with the settings in " + first.Home()), std::string::npos)
         << second.errors;
@@ -258,7 +262,7 @@ TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
 
     // A link at start connects and joins; "#" is added to a name without a prefix.
     FirstStart first("link", {"--nick", "linked", address + "/first"});
-    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.Started()) << first.Output();
     EXPECT_TRUE(watcher.WaitFor(":linked!", nullptr, std::chrono::seconds(20))) << "it joined #first";
 
     Finished refused = RunToEnd({address + "/handed,bogus"}, first.Home());
