@@ -4,6 +4,7 @@
 // through the notification window.
 
 #include "src/net/Sender.h"
+#include "src/net/sockets/SocketAddress.h"
 #include "src/net/sockets/SocketNotify.h"
 #include "src/net/Transport.h"
 #include "src/net/TransportSink.h"
@@ -12,9 +13,13 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace quillon {
+
+class AddressConnector;
 
 class SocketTransport : public Transport, public Sender {
 public:
@@ -38,7 +43,9 @@ public:
     win::HRESULT Connect(std::u16string_view host, std::uint16_t port) override;
     win::HRESULT Close() override;
     bool IsOpen() const override;
+    // The local IPv4 address in dotted form; empty on an IPv6 connection and when not connected.
     std::u16string GetLocalAddress() const override;
+    bool IsIpv6() const;
 
     // Any thread.
     win::HRESULT Send(const char* data, win::DWORD length) override;
@@ -55,6 +62,7 @@ private:
     // or dropped the connection. The worker's answer: 0 to go on receiving.
     static int DeliverChunks(Connection& connection, const char* data, std::intptr_t length);
     std::shared_ptr<Connection> NewConnection(win::SOCKET socket);
+    std::optional<SocketAddress> LocalSocketAddress() const;
 
     TransportSink* sink_ = nullptr;
     SocketNotify* notifier_ = nullptr;
@@ -70,8 +78,15 @@ public:
     // User-interface thread only: null once the transport let go of this connection.
     SocketTransport* owner = nullptr;
     std::atomic<win::SOCKET> socket{win::INVALID_SOCKET};
-    // Set by Close: a connect thread that creates its socket afterwards closes it at once.
+    // Set by Close: a connect thread that gets its socket afterwards closes it at once.
     std::atomic<bool> cancelled{false};
+    // From Connect until the connect thread's last report.
+    std::atomic<bool> connecting{false};
+    // Any thread: sets `cancelled` and ends the connect attempts under way.
+    void Cancel();
+    // The connect thread's attempts while they run; what Cancel ends.
+    std::mutex connectorLock;
+    AddressConnector* connector = nullptr;
     std::u16string host;
     std::uint16_t port = 0;
     NotifyTarget target;
