@@ -23,9 +23,7 @@ std::uint16_t ParsePort(std::u16string_view digits)
     return static_cast<std::uint16_t>(value);
 }
 
-} // namespace
-
-ServerAddressText ParseServerText(std::u16string_view text)
+ServerAddressText ParseParts(std::u16string_view text)
 {
     ServerAddressText address;
     if (!text.empty() && text.front() == u'[') {
@@ -48,6 +46,17 @@ ServerAddressText ParseServerText(std::u16string_view text)
     address.host = text.substr(0, colon);
     address.hasPort = true;
     address.port = ParsePort(text.substr(colon + 1));
+    return address;
+}
+
+} // namespace
+
+ServerAddressText ParseServerText(std::u16string_view text)
+{
+    ServerAddressText address = ParseParts(text);
+    // No host name or address holds a bracket: one left over means the brackets did not pair.
+    if (address.host.find_first_of(u"[]") != std::u16string::npos)
+        address.host.clear();
     return address;
 }
 

@@ -13,7 +13,7 @@ namespace quillon {
 inline constexpr std::uint16_t DefaultServerPort = 6667;
 
 struct ServerAddressText {
-    // Without brackets; empty when the text names no host (or leaves a bracket open).
+    // Without brackets; empty when the text names no host or its brackets do not pair.
     std::u16string host;
     // DefaultServerPort when the text names none; 0 when the port it names is no number from 1 to
     // 65535, or text other than a port follows the closing bracket.

@@ -266,9 +266,13 @@ EventFormat& FormatNamed(Options& options, std::u16string_view name)
 
 class OptionsDlgTest : public ::testing::Test {
 protected:
+    // The device screen the dialog runs on.
+    virtual gdi::DeviceScreenInfo Screen() const { return {480, 640, 192}; }
+
     void SetUp() override
     {
-        gdi::SetDeviceScreenForTesting(gdi::DeviceScreenInfo{480, 640, 192});
+        const gdi::DeviceScreenInfo screen = Screen();
+        gdi::SetDeviceScreenForTesting(screen);
         headless::Start();
         shell::Start();
         InitCommonControls();
@@ -280,7 +284,8 @@ protected:
         ownerClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
         ownerClass.lpszClassName = OwnerClass;
         RegisterClass(&ownerClass);
-        owner = CreateWindowEx(0, OwnerClass, u"Quillon", WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr, nullptr);
+        owner = CreateWindowEx(0, OwnerClass, u"Quillon", WS_VISIBLE, 0, 0, screen.width, screen.height, nullptr, nullptr,
+                               nullptr, nullptr);
         ASSERT_TRUE(owner);
         copy.ApplyDefaults();
         headless::PumpUntilIdle();
@@ -765,6 +770,54 @@ TEST_F(OptionsDlgTest, RemoveDeletesTheServerFromTheCopyAtOnce)
     EXPECT_EQ(copy.hosts.Count(), 0u) << "Done does not bring a removed server back";
     EXPECT_EQ(copy.CurrentHost(), nullptr);
 }
+
+// The Server page on the screens of small and large handhelds: no control reaches past the room
+// beside the scroll bar or under it, and scrolling brings every row into the room.
+struct ScreenCase {
+    const char* name;
+    gdi::DeviceScreenInfo screen;
+};
+
+class OptionsDlgScreenTest : public OptionsDlgTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    gdi::DeviceScreenInfo Screen() const override { return GetParam().screen; }
+};
+
+TEST_P(OptionsDlgScreenTest, TheServerPageFitsTheWidthAndScrollsToItsLastRow)
+{
+    const std::string name = GetParam().name;
+    Run({[&](HWND dialog) {
+        HWND host = GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST);
+        HWND page = PageOf(dialog, IDC_PAGE_SERVER);
+        const RECT room = ScreenRectOf(host);
+        EXPECT_LE(room.right, GetSystemMetrics(SM_CXSCREEN));
+        auto inRoomSideways = [&](HWND control) {
+            RECT r = ScreenRectOf(control);
+            return r.left >= room.left && r.right <= room.right;
+        };
+        std::vector<HWND> controls;
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            controls.push_back(child);
+        EXPECT_EQ(controls.size(), 19u) << "every control of the page";
+        for (HWND control : controls)
+            EXPECT_TRUE(inRoomSideways(control)) << "control " << GetDlgCtrlID(control) << " is cut at the side";
+        SaveArtifact("options_server_" + name + ".png");
+
+        ScrollToEnd(dialog);
+        for (int id : {IDC_ENCODING_UTF8, IDC_ENCODING_SYSTEM, IDC_QUITMSG}) {
+            RECT r = ScreenRectOf(ControlOf(dialog, IDC_PAGE_SERVER, id));
+            EXPECT_GE(r.top, room.top) << "control " << id;
+            EXPECT_LE(r.bottom, room.bottom) << "control " << id << " stays below the room";
+        }
+        SaveArtifact("options_server_" + name + "_end.png");
+        headless::PressKey(VK_ESCAPE);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsDlgScreenTest,
+                         ::testing::Values(ScreenCase{"240x320", {240, 320, 96}}, ScreenCase{"320x480", {320, 480, 96}},
+                                           ScreenCase{"480x800", {480, 800, 192}}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string("s") + info.param.name; });
 
 // ---- Format ----
 

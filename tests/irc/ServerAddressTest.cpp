@@ -51,6 +51,10 @@ TEST(ServerAddress, ParsesWhatAPersonTypes)
         {"a bracket left open with a port", u"[::1:6667", {u"", 6667, false}},
         {"empty brackets", u"[]:6667", {u"", 6667, true}},
         {"text after the bracket", u"[::1]6667", {u"::1", 0, true}},
+        {"a second bracketed part", u"[::1]:[::2]", {u"::1", 0, true}},
+        {"brackets inside the host", u"[[::1]]:6667", {u"", 0, true}},
+        {"a closing bracket alone", u"::1]:6667", {u"", 6667, false}},
+        {"a bracket inside a name", u"irc[1].example.org", {u"", 6667, false}},
         {"an empty port after the bracket", u"[::1]:", {u"::1", 0, true}},
         {"a port past the range after the bracket", u"[::1]:65536", {u"::1", 0, true}},
     };
