@@ -105,11 +105,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         bool hasValue = i + 1 < arguments.size();
         if (argument == "--server" && hasValue) {
-            ServerAddressText address = ParseServerText(win::Utf8ToUtf16(arguments[++i]));
+            const std::u16string typed = win::Utf8ToUtf16(arguments[++i]);
+            // The name itself is not repeated: it may hold control characters meant for no terminal.
+            if (HostNameFault fault = CheckServerTextCharacters(typed); fault != HostNameFault::None)
+                return Refuse("--server: " + win::Utf16ToUtf8(HostNameFaultText(fault)));
+            ServerAddressText address = ParseServerText(typed);
             if (!address.Usable())
                 return Refuse("--server wants HOST or HOST:PORT, an IPv6 address as [ADDRESS]:PORT, with a port "
                               "from 1 to 65535");
-            // The name itself is not repeated: it may hold control characters meant for no terminal.
             if (HostNameFault fault = CheckHostName(address.host); fault != HostNameFault::None)
                 return Refuse("--server: " + win::Utf16ToUtf8(HostNameFaultText(fault)));
             server = true;

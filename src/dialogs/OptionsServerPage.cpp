@@ -94,12 +94,14 @@ std::optional<OptionsPage::Refusal> OptionsServerPage::Check() const
     // Empty leaves the servers as they are; a known one (stored before these checks) stays usable.
     if (server.empty() || options.hosts.FindHost(server))
         return std::nullopt;
+    HostNameFault fault = CheckServerTextCharacters(server);
     const ServerAddressText typed = TypedServer(options, server);
-    if (!typed.Usable())
+    if (fault == HostNameFault::None && !typed.Usable())
         return Refusal{IDC_SERVER, u"Type the server as a host name or address, with a port from 1 to 65535 "
                                    u"after a colon if you like: irc.example.net:6697, or [2001:db8::1]:6697 for "
                                    u"an IPv6 address."};
-    const HostNameFault fault = CheckHostName(typed.host);
+    if (fault == HostNameFault::None)
+        fault = CheckHostName(typed.host);
     if (fault == HostNameFault::None)
         return std::nullopt;
     return Refusal{IDC_SERVER, std::u16string(HostNameFaultText(fault)) +

@@ -311,6 +311,10 @@ bool MainWindow::ProcessSlashCommand()
 void MainWindow::RunServerCommand(std::u16string_view arguments)
 {
     std::u16string_view typed = InputWord(arguments, 0);
+    if (HostNameFault fault = CheckServerTextCharacters(typed); fault != HostNameFault::None) {
+        defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));
+        return;
+    }
     ServerAddressText address = ParseServerText(typed);
     if (!typed.empty() && !address.Usable()) {
         defaultWindow->AddLine(u"/server: give the server as HOST, HOST:PORT or [ADDRESS]:PORT, with a port from 1 "
