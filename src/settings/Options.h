@@ -89,6 +89,13 @@ public:
     std::int32_t ChannelListMaxTextKB = 0;
     // How many query windows others may open by messaging us, per minute.
     std::int32_t QueryOpenPerMinute = 0;
+    // Whether a connection lost without the user asking is retried.
+    bool Reconnect = false;
+    // The nickname tried when NickName is taken; empty means NickName with "_" appended.
+    std::u16string AltNickName;
+    // Flood control: FloodBurst lines go out at once, then one every FloodIntervalMs (0: no pacing).
+    std::int32_t FloodBurst = 0;
+    std::int32_t FloodIntervalMs = 0;
     // Read only by the line parser; no dialog shows or edits it.
     std::u16string HiddenPhrase;
 };

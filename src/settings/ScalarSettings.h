@@ -83,7 +83,7 @@ inline constexpr Range<win::COLORREF> ColourRange{0, 0xFFFFFF};
 // Larger numbers overflow the font height and give no usable font.
 inline constexpr NumberSetting<std::int32_t> FontSizeSetting{u"FontSize", &Options::FontSize, 8, {1, 72}};
 
-inline constexpr std::array<ScalarSetting, 27> ScalarSettings = {{
+inline constexpr std::array<ScalarSetting, 31> ScalarSettings = {{
     TextSetting{u"RealName", &Options::RealName, ProductName},
     TextSetting{u"NickName", &Options::NickName, ProductName},
     TextSetting{u"QuitMsg", &Options::QuitMsg, DefaultQuitMsg},
@@ -115,6 +115,11 @@ inline constexpr std::array<ScalarSetting, 27> ScalarSettings = {{
     NumberSetting<std::int32_t>{u"ChannelListMaxTextKB", &Options::ChannelListMaxTextKB, 32768, {1, 1048576}},
     // 0: private messages from others never open a query window by themselves.
     NumberSetting<std::int32_t>{u"QueryOpenPerMinute", &Options::QueryOpenPerMinute, 10, {0, 10000}},
+    FlagSetting{u"Reconnect", &Options::Reconnect, true},
+    TextSetting{u"AltNickName", &Options::AltNickName, u""},
+    // Five lines at once, then one every 2 s, stays below the flood limits of the common servers.
+    NumberSetting<std::int32_t>{u"FloodBurst", &Options::FloodBurst, 5, {1, 100}},
+    NumberSetting<std::int32_t>{u"FloodIntervalMs", &Options::FloodIntervalMs, 2000, {0, 60000}},
 }};
 
 } // namespace quillon

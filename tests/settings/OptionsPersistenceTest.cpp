@@ -126,6 +126,10 @@ Options Changed()
     options.ChannelListMaxEntries = 5000;
     options.ChannelListMaxTextKB = 2048;
     options.QueryOpenPerMinute = 3;
+    options.Reconnect = false;
+    options.AltNickName = u"n\u00efck_away";
+    options.FloodBurst = 12;
+    options.FloodIntervalMs = 0;
     return options;
 }
 
@@ -279,6 +283,13 @@ TEST_F(OptionsPersistenceTest, NumbersOutsideTheirRangesTakeTheirDefaults)
         {"BackColor", 0xFFFFFFFF, std::to_string(0xFFFFFF)},
         {"TextColor", 0x02123456, "0"},
         {"TextColor", 0xFFFFFF, std::to_string(0xFFFFFF)},
+        {"FloodBurst", 0, "5"},
+        {"FloodBurst", 101, "5"},
+        {"FloodBurst", 0xFFFFFFFF, "5"},
+        {"FloodBurst", 100, "100"},
+        {"FloodIntervalMs", 60001, "2000"},
+        {"FloodIntervalMs", 0x80000000, "2000"},
+        {"FloodIntervalMs", 0, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + " stored as " + std::to_string(c.stored));
@@ -290,6 +301,32 @@ TEST_F(OptionsPersistenceTest, NumbersOutsideTheirRangesTakeTheirDefaults)
         }
         EXPECT_EQ(test::SettingValue(Loaded(), *setting), c.loaded);
     }
+}
+
+// Settings saved before reconnect, the alternative nickname and flood control existed have none of
+// their values: those take their defaults and everything stored keeps its value.
+TEST_F(OptionsPersistenceTest, SettingsFromBeforeTheConnectionSettingsLoadWithTheirDefaults)
+{
+    const char16_t* const added[] = {u"Reconnect", u"AltNickName", u"FloodBurst", u"FloodIntervalMs"};
+    Options older = Changed();
+    ASSERT_EQ(older.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    {
+        Key settings(HKEY_CURRENT_USER, SettingsKey);
+        for (const char16_t* name : added)
+            ASSERT_EQ(win::RegDeleteValue(settings, name), static_cast<win::LONG>(win::ERROR_SUCCESS));
+    }
+    const Options defaults = Defaults();
+    for (const char16_t* name : added) {
+        const ScalarSetting* setting = test::FindSetting(win::Utf16ToUtf8(name));
+        ASSERT_NE(setting, nullptr);
+        std::visit([&](const auto& row) { older.*row.member = defaults.*row.member; }, *setting);
+    }
+    const Options loaded = Loaded();
+    EXPECT_EQ(Snapshot(loaded), Snapshot(older));
+    EXPECT_TRUE(loaded.Reconnect);
+    EXPECT_EQ(loaded.AltNickName, u"");
+    EXPECT_EQ(loaded.FloodBurst, 5);
+    EXPECT_EQ(loaded.FloodIntervalMs, 2000);
 }
 
 TEST_F(OptionsPersistenceTest, SaveWritesTheDocumentedLayout)
@@ -311,6 +348,10 @@ TEST_F(OptionsPersistenceTest, SaveWritesTheDocumentedLayout)
         {u"", u"BackColor", win::REG_DWORD, DwordBytes(0x123456)},
         {u"", u"DCCEndPort", win::REG_DWORD, DwordBytes(65535)},
         {u"", u"CustomAddress", win::REG_SZ, TextBytes(u"10.0.0.5")},
+        {u"", u"Reconnect", win::REG_DWORD, DwordBytes(0)},
+        {u"", u"AltNickName", win::REG_SZ, TextBytes(u"n\u00efck_away")},
+        {u"", u"FloodBurst", win::REG_DWORD, DwordBytes(12)},
+        {u"", u"FloodIntervalMs", win::REG_DWORD, DwordBytes(0)},
         {u"Host", u"", win::REG_SZ, TextBytes(u"irc.two.example")},
         {u"Host\\irc.three.example", u"Port", win::REG_DWORD, DwordBytes(65535)},
         {u"Channels\\2", u"Name", win::REG_SZ, TextBytes(u"&local")},

@@ -85,6 +85,10 @@ TEST(OptionsTest, ApplyDefaultsSetsEveryDefault)
         {"ChannelListMaxEntries", "200000"},
         {"ChannelListMaxTextKB", "32768"},
         {"QueryOpenPerMinute", "10"},
+        {"Reconnect", "1"},
+        {"AltNickName", ""},
+        {"FloodBurst", "5"},
+        {"FloodIntervalMs", "2000"},
     };
     Options options;
     options.hosts.Append({u"stale.example", 1, u""});
