@@ -87,7 +87,7 @@ TEST_F(IrcConnectionTest, RegistersJoinsAndChatsWithASecondClient)
         ConnectAndRegister(server, host);
         EXPECT_EQ(session.OwnNick(), u"quill");
         EXPECT_TRUE(session.IsConnected());
-        EXPECT_EQ(Find(StatusTryConnect, 0)->Param(0), host);
+        EXPECT_EQ(Find(StatusProgress, 0)->Param(0), host);
 
         session.Join(u"#quillon", u"");
         ASSERT_TRUE(PumpUntil([&] { return session.FindChannel(u"#quillon") != nullptr; })) << Events();
