@@ -3,6 +3,10 @@
 // lines that fit, ACK and NAK, CAP END once every request is answered and nobody holds the end back,
 // and NEW and DEL while connected (cap-notify). A capability is one row of the table: its name,
 // whether it is asked for, and what its coming and going changes. User-interface thread only.
+//
+// What the server offers is kept up to MaxOffered capabilities and MaxOfferedChars characters of
+// names and values together (a real server offers a few dozen); a server that lists more, or lists
+// for ever, costs no more memory than that.
 
 #include "src/core/NetworkEvent.h"
 
@@ -16,7 +20,7 @@ namespace quillon {
 
 struct CapabilityRow {
     std::u16string name;
-    // Asked for whenever the server offers it.
+    // Asked for whenever the server offers it (names compare exactly, as servers send them).
     bool request = true;
     // The capability was enabled (ACK) or is gone (DEL, or a connection that ends); `value` is what
     // the server listed after "=" (empty when nothing).
@@ -28,6 +32,12 @@ public:
     // Lines to the server go through `send` (without CR LF).
     using SendLine = std::function<void(std::u16string_view line)>;
 
+    static constexpr std::size_t MaxOffered = 512;
+    static constexpr std::size_t MaxOfferedChars = 16384;
+    // A CAP REQ line is kept this short, because the server's ACK repeats the list behind its own
+    // name and the nickname and must still fit in 512 bytes.
+    static constexpr std::size_t MaxRequestLineBytes = 400;
+
     explicit CapabilityNegotiation(SendLine send);
 
     void AddRow(CapabilityRow row);
@@ -35,34 +45,61 @@ public:
     // A new connection: forgets what the last one negotiated (reporting each enabled capability as
     // gone) and sends CAP LS 302.
     void Begin();
-    // A CAP message from the server (any subcommand); false for any other event.
+    // A CAP message from the server (any subcommand); false for any other event. Row handlers may
+    // call Hold, Release and the queries from inside it.
     bool OnEvent(const NetworkEvent& event);
     // The server does not speak CAP (421 for it, or no answer in time): negotiation is over without
-    // CAP END.
+    // CAP END. Should the server's LS come after all before the welcome, negotiation goes on and ends
+    // with CAP END, since such a server holds the registration back until it comes.
     void GiveUp();
+    // The welcome came: CAP END is never sent from now on; NEW and DEL are still followed.
+    void OnRegistered();
     // Keeps CAP END back until Release (for an exchange such as SASL that must end first).
     void Hold();
     void Release();
     // The connection ended: every enabled capability is reported gone.
     void Reset();
 
-    // Negotiation ended: CAP END sent, or given up. Registration completes after it.
+    // Negotiation ended: CAP END sent, given up, or registered. Registration completes after it.
     bool IsDone() const { return done_; }
     bool IsEnabled(std::u16string_view name) const;
     // What the server offered, with its value ("sasl" -> "PLAIN,EXTERNAL"); null when not offered.
     const std::u16string* Offered(std::u16string_view name) const;
 
 private:
-    // The implementer's: the rows, what was offered, the requests still unanswered, whether LS is
-    // still arriving, held, done.
+    struct Reply;
+    void OnLs(const Reply& reply);
+    void OnAck(const Reply& reply);
+    void OnNak(const Reply& reply);
+    void OnNew(const Reply& reply);
+    void OnDel(const Reply& reply);
+    // Adds "name" or "name=value" to what the server offers, within the bounds.
+    void AddOffer(std::u16string_view item);
+    void Enable(std::u16string_view name);
+    void Disable(std::u16string_view name);
+    // CAP REQ for every row asked for that the server offers and that is neither on nor asked for.
+    void RequestOffered();
+    void EndIfDue();
+    void Report(std::u16string_view name, bool enabled, std::u16string_view value);
+    void DropInFlight(std::u16string_view name);
+
     SendLine send_;
     std::vector<CapabilityRow> rows_;
     std::map<std::u16string, std::u16string, std::less<>> offered_;
+    std::size_t offeredChars_ = 0;
     std::vector<std::u16string> enabled_;
+    // Names in a CAP REQ the server has not answered yet.
+    std::vector<std::u16string> inFlight_;
     int pendingRequests_ = 0;
     int holds_ = 0;
+    // CAP LS 302 sent and its last line not yet seen.
     bool listing_ = false;
+    bool endSent_ = false;
+    bool registered_ = false;
     bool done_ = false;
+    // Inside OnEvent: CAP END waits until the whole message is handled, so a handler that holds it
+    // back for a capability later in the same ACK is in time.
+    bool handling_ = false;
 };
 
 } // namespace quillon
