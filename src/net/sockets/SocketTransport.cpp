@@ -69,6 +69,43 @@ win::DWORD ReceiveThreadProc(void* parameter)
     return 0;
 }
 
+// A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
+constexpr std::size_t SendSliceBytes = 16 * 1024;
+
+win::DWORD SendThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->socket.load();
+    SendQueue& queue = connection->sendQueue;
+    std::string batch;
+    while (queue.Take(batch)) {
+        for (std::size_t offset = 0; offset < batch.size(); offset += SendSliceBytes) {
+            const std::size_t slice = std::min(SendSliceBytes, batch.size() - offset);
+            if (win::send(socket, batch.data() + offset, static_cast<int>(slice), 0) == win::SOCKET_ERROR) {
+                const auto error = static_cast<std::intptr_t>(win::WSAGetLastError());
+                // A failure the owner's close caused (the socket closed under the send) is no news.
+                if (queue.Fail())
+                    connection->target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
+                return 0;
+            }
+            queue.Written(slice);
+        }
+    }
+    return 0;
+}
+
+// The send thread first: bytes queued before the connection was up go out while receiving starts.
+win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
+{
+    connection->sendQueue.SetWriter();
+    win::HRESULT result = StartWorker(SendThreadProc, connection);
+    if (win::FAILED(result)) {
+        connection->sendQueue.Fail();
+        return result;
+    }
+    return StartWorker(ReceiveThreadProc, connection);
+}
+
 win::HRESULT ConnectTryAddr(SocketTransport::Connection& connection, win::SOCKET socket, std::uint32_t address)
 {
     win::sockaddr_in peer{};
@@ -126,7 +163,7 @@ win::DWORD ConnectThreadProc(void* parameter)
         if (win::SUCCEEDED(result) && connection->socket.load() == win::INVALID_SOCKET)
             result = win::HRESULT_FROM_WIN32(win::WSAECONNABORTED);
         if (win::SUCCEEDED(result))
-            result = StartWorker(ReceiveThreadProc, connection);
+            result = StartTransferWorkers(connection);
         if (win::FAILED(result))
             CloseSocketOf(*connection);
     }
@@ -181,6 +218,8 @@ std::shared_ptr<SocketTransport::Connection> SocketTransport::NewConnection(win:
         if (notifier_)
             notifier_->Unregister(old.get());
         old->owner = nullptr;
+        // Its send thread would otherwise wait for bytes for ever.
+        old->sendQueue.End(false);
     }
     auto connection = std::make_shared<Connection>();
     connection->owner = this;
@@ -207,7 +246,7 @@ win::HRESULT SocketTransport::RunRecvNotifyThread()
     ConnectionPtr connection = connection_.load();
     if (!connection)
         return win::E_UNEXPECTED;
-    return StartWorker(ReceiveThreadProc, connection);
+    return StartTransferWorkers(connection);
 }
 
 win::HRESULT SocketTransport::SetResetOnClose(bool reset)
@@ -243,8 +282,12 @@ win::HRESULT SocketTransport::Close()
 {
     TRACE(u"SocketTransport(0x%08X)::Close()", this);
     ConnectionPtr connection = connection_.load();
-    if (connection)
+    if (connection) {
         connection->cancelled.store(true);
+        // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
+        // first, whether the close then ends the connection in order or resets it.
+        connection->sendQueue.End(connection->socket.load() != win::INVALID_SOCKET);
+    }
     win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
     win::HRESULT result = win::S_OK;
     if (win::shutdown(socket, win::SD_BOTH) != 0)
@@ -280,10 +323,30 @@ win::HRESULT SocketTransport::Send(const char* data, win::DWORD length)
     if (!sink_)
         return win::E_UNEXPECTED;
     ConnectionPtr connection = connection_.load();
-    win::SOCKET socket = connection ? connection->socket.load() : win::INVALID_SOCKET;
-    if (win::send(socket, data, static_cast<int>(length), 0) == win::SOCKET_ERROR)
-        return LastSocketError();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET || !connection->sendQueue.Push(data, length))
+        return win::HRESULT_FROM_WIN32(win::WSAENOTCONN);
     return win::S_OK;
+}
+
+win::HRESULT SocketTransport::SendWhenRoom(const char* data, win::DWORD length, std::size_t maxQueued)
+{
+    ConnectionPtr connection = connection_.load();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET ||
+        !connection->sendQueue.PushWhenRoom(data, length, maxQueued))
+        return win::HRESULT_FROM_WIN32(win::WSAENOTCONN);
+    return win::S_OK;
+}
+
+std::size_t SocketTransport::QueuedBytes() const
+{
+    ConnectionPtr connection = connection_.load();
+    return connection ? connection->sendQueue.QueuedBytes() : 0;
+}
+
+std::uint64_t SocketTransport::SentBytes() const
+{
+    ConnectionPtr connection = connection_.load();
+    return connection ? connection->sendQueue.SentBytes() : 0;
 }
 
 int SocketTransport::OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text)
