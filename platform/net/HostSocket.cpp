@@ -14,19 +14,60 @@ namespace win::host {
 
 namespace {
 
-::sockaddr_in ToHost(Endpoint endpoint)
+// A host address of either family, with its length.
+struct HostAddress {
+    ::sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+
+    ::sockaddr* Get() { return reinterpret_cast<::sockaddr*>(&storage); }
+};
+
+HostAddress ToHost(const Endpoint& endpoint)
 {
-    ::sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = endpoint.port;
-    address.sin_addr.s_addr = endpoint.address;
-    return address;
+    HostAddress host;
+    if (endpoint.family == Family::V6) {
+        auto* address = reinterpret_cast<::sockaddr_in6*>(&host.storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = endpoint.port;
+        address->sin6_flowinfo = endpoint.flowInfo;
+        std::memcpy(&address->sin6_addr, endpoint.address6, sizeof endpoint.address6);
+        address->sin6_scope_id = endpoint.scopeId;
+        host.length = sizeof(::sockaddr_in6);
+    } else {
+        auto* address = reinterpret_cast<::sockaddr_in*>(&host.storage);
+        address->sin_family = AF_INET;
+        address->sin_port = endpoint.port;
+        address->sin_addr.s_addr = endpoint.address;
+        host.length = sizeof(::sockaddr_in);
+    }
+    return host;
 }
 
-Endpoint FromHost(const ::sockaddr_in& address)
+// False for a family this layer does not carry.
+bool FromHost(const ::sockaddr* address, socklen_t length, Endpoint& endpoint)
 {
-    return Endpoint{address.sin_addr.s_addr, address.sin_port};
+    endpoint = Endpoint{};
+    if (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(::sockaddr_in6))) {
+        ::sockaddr_in6 v6;
+        std::memcpy(&v6, address, sizeof v6);
+        endpoint.family = Family::V6;
+        endpoint.port = v6.sin6_port;
+        endpoint.flowInfo = v6.sin6_flowinfo;
+        std::memcpy(endpoint.address6, &v6.sin6_addr, sizeof endpoint.address6);
+        endpoint.scopeId = v6.sin6_scope_id;
+        return true;
+    }
+    if (address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(::sockaddr_in))) {
+        ::sockaddr_in v4;
+        std::memcpy(&v4, address, sizeof v4);
+        endpoint.address = v4.sin_addr.s_addr;
+        endpoint.port = v4.sin_port;
+        return true;
+    }
+    return false;
 }
+
+int HostFamily(Family family) { return family == Family::V6 ? AF_INET6 : AF_INET; }
 
 struct OptionRow {
     Option option;
@@ -44,6 +85,7 @@ constexpr OptionRow optionTable[] = {
     {Option::Type, SOL_SOCKET, SO_TYPE},
     {Option::AcceptsConnections, SOL_SOCKET, SO_ACCEPTCONN},
     {Option::NoDelay, IPPROTO_TCP, TCP_NODELAY},
+    {Option::V6Only, IPPROTO_IPV6, IPV6_V6ONLY},
 };
 
 const OptionRow& Row(Option option)
@@ -57,15 +99,15 @@ const OptionRow& Row(Option option)
 
 } // namespace
 
-int OpenStream()
+int OpenStream(Family family)
 {
-    return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    return ::socket(HostFamily(family), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
 }
 
 int Connect(int fd, Endpoint peer)
 {
-    ::sockaddr_in address = ToHost(peer);
-    return ::connect(fd, reinterpret_cast<const ::sockaddr*>(&address), sizeof address);
+    HostAddress address = ToHost(peer);
+    return ::connect(fd, address.Get(), address.length);
 }
 
 int TakePendingError(int fd)
@@ -79,19 +121,18 @@ int TakePendingError(int fd)
 
 int Bind(int fd, Endpoint local)
 {
-    ::sockaddr_in address = ToHost(local);
-    return ::bind(fd, reinterpret_cast<const ::sockaddr*>(&address), sizeof address);
+    HostAddress address = ToHost(local);
+    return ::bind(fd, address.Get(), address.length);
 }
 
 int Listen(int fd, int backlog) { return ::listen(fd, backlog); }
 
 int Accept(int fd, Endpoint* peer)
 {
-    ::sockaddr_in address{};
-    socklen_t length = sizeof address;
-    int accepted = ::accept4(fd, reinterpret_cast<::sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    HostAddress address;
+    int accepted = ::accept4(fd, address.Get(), &address.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (accepted >= 0 && peer)
-        *peer = FromHost(address);
+        FromHost(address.Get(), address.length, *peer);
     return accepted;
 }
 
@@ -112,21 +153,19 @@ int Shutdown(int fd, bool receive, bool send)
 
 int LocalEndpoint(int fd, Endpoint* local)
 {
-    ::sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<::sockaddr*>(&address), &length) != 0)
+    HostAddress address;
+    if (::getsockname(fd, address.Get(), &address.length) != 0)
         return -1;
-    *local = FromHost(address);
+    FromHost(address.Get(), address.length, *local);
     return 0;
 }
 
 int PeerEndpoint(int fd, Endpoint* peer)
 {
-    ::sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<::sockaddr*>(&address), &length) != 0)
+    HostAddress address;
+    if (::getpeername(fd, address.Get(), &address.length) != 0)
         return -1;
-    *peer = FromHost(address);
+    FromHost(address.Get(), address.length, *peer);
     return 0;
 }
 
@@ -189,6 +228,59 @@ ResolveStatus ResolveHost(const char* name, HostAddresses& result)
     }
     ::freeaddrinfo(list);
     return result.addresses.empty() ? ResolveStatus::NoData : ResolveStatus::Found;
+}
+
+AddressStatus ResolveAddresses(const ResolveRequest& request, Resolution& result)
+{
+    ::addrinfo hints{};
+    hints.ai_family = request.family == FamilyFilter::V4 ? AF_INET : request.family == FamilyFilter::V6 ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = (request.passive ? AI_PASSIVE : 0) | (request.canonicalName ? AI_CANONNAME : 0) |
+                     (request.numericHost ? AI_NUMERICHOST : 0) | (request.numericService ? AI_NUMERICSERV : 0) |
+                     (request.addressConfig ? AI_ADDRCONFIG : 0);
+    ::addrinfo* list = nullptr;
+    switch (::getaddrinfo(request.node, request.service, &hints, &list)) {
+    case 0:
+        break;
+    case EAI_NONAME:
+        return AddressStatus::NotFound;
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY:
+        return AddressStatus::NoData;
+    case EAI_AGAIN:
+        return AddressStatus::TryAgain;
+    case EAI_MEMORY:
+        return AddressStatus::NoMemory;
+    case EAI_FAMILY:
+        return AddressStatus::BadFamily;
+    case EAI_SERVICE:
+        return AddressStatus::BadService;
+    case EAI_SYSTEM:
+        return AddressStatus::SystemError;
+    default:
+        return AddressStatus::NoRecovery;
+    }
+    result = Resolution{};
+    if (request.canonicalName && list->ai_canonname)
+        result.canonicalName = list->ai_canonname;
+    for (::addrinfo* entry = list; entry; entry = entry->ai_next) {
+        Endpoint endpoint;
+        if (entry->ai_socktype == SOCK_STREAM && entry->ai_addr && FromHost(entry->ai_addr, entry->ai_addrlen, endpoint))
+            result.endpoints.push_back(endpoint);
+    }
+    ::freeaddrinfo(list);
+    return result.endpoints.empty() ? AddressStatus::NoData : AddressStatus::Found;
+}
+
+bool ParseAddress(Family family, const char* text, void* address)
+{
+    return ::inet_pton(HostFamily(family), text, address) == 1;
+}
+
+const char* FormatAddress(Family family, const void* address, char* buffer, std::size_t size)
+{
+    return ::inet_ntop(HostFamily(family), address, buffer, static_cast<socklen_t>(size));
 }
 
 } // namespace win::host

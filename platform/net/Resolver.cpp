@@ -5,7 +5,11 @@
 #include "platform/net/SocketErrors.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +98,89 @@ int ResolveError(host::ResolveStatus status)
     return WSANO_RECOVERY;
 }
 
+int AddressError(host::AddressStatus status)
+{
+    switch (status) {
+    case host::AddressStatus::Found:
+        return 0;
+    case host::AddressStatus::NotFound:
+        return WSAHOST_NOT_FOUND;
+    case host::AddressStatus::NoData:
+        return WSANO_DATA;
+    case host::AddressStatus::TryAgain:
+        return WSATRY_AGAIN;
+    case host::AddressStatus::NoMemory:
+        return WSA_NOT_ENOUGH_MEMORY;
+    case host::AddressStatus::BadFamily:
+        return WSAEAFNOSUPPORT;
+    case host::AddressStatus::BadService:
+        return WSATYPE_NOT_FOUND;
+    case host::AddressStatus::SystemError:
+        return net::WinsockErrorFromErrno(errno);
+    case host::AddressStatus::NoRecovery:
+        break;
+    }
+    return WSANO_RECOVERY;
+}
+
+// One entry of a getaddrinfo list with the address it points to; freeaddrinfo takes it back.
+struct AddressNode {
+    addrinfo info{};
+    sockaddr_storage address{};
+};
+static_assert(offsetof(AddressNode, info) == 0);
+
+int ReturnError(int error)
+{
+    SetLastError(error);
+    return error;
+}
+
+// 0, or the error for hints this layer can't answer.
+int CheckHints(const addrinfo& hints)
+{
+    constexpr int KnownFlags = AI_PASSIVE | AI_CANONNAME | AI_NUMERICHOST | AI_NUMERICSERV | AI_ADDRCONFIG;
+    if ((hints.ai_flags & ~KnownFlags) != 0)
+        return WSAEINVAL;
+    if (hints.ai_family != AF_UNSPEC && hints.ai_family != AF_INET && hints.ai_family != AF_INET6)
+        return WSAEAFNOSUPPORT;
+    if (hints.ai_socktype != 0 && hints.ai_socktype != SOCK_STREAM)
+        return WSAESOCKTNOSUPPORT;
+    if (hints.ai_protocol != 0 && hints.ai_protocol != IPPROTO_TCP)
+        return WSAEPROTONOSUPPORT;
+    return 0;
+}
+
+AddressNode* MakeNode(const host::Endpoint& endpoint)
+{
+    auto* node = new (std::nothrow) AddressNode;
+    if (!node)
+        return nullptr;
+    if (endpoint.family == host::Family::V6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = endpoint.port;
+        address.sin6_flowinfo = endpoint.flowInfo;
+        std::memcpy(address.sin6_addr.s6_addr, endpoint.address6, sizeof endpoint.address6);
+        address.sin6_scope_id = endpoint.scopeId;
+        std::memcpy(&node->address, &address, sizeof address);
+        node->info.ai_family = AF_INET6;
+        node->info.ai_addrlen = sizeof address;
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = endpoint.port;
+        address.sin_addr.s_addr = endpoint.address;
+        std::memcpy(&node->address, &address, sizeof address);
+        node->info.ai_family = AF_INET;
+        node->info.ai_addrlen = sizeof address;
+    }
+    node->info.ai_socktype = SOCK_STREAM;
+    node->info.ai_protocol = IPPROTO_TCP;
+    node->info.ai_addr = reinterpret_cast<sockaddr*>(&node->address);
+    return node;
+}
+
 } // namespace
 
 std::uint32_t inet_addr(const char* text)
@@ -161,6 +248,99 @@ hostent* gethostbyname(const char* name)
     result.entry = hostent{result.data.name.data(), result.aliases, static_cast<short>(AF_INET), 4,
                            result.addressPointers.data()};
     return &result.entry;
+}
+
+int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result)
+{
+    if (!result)
+        return ReturnError(WSAEINVAL);
+    *result = nullptr;
+    addrinfo asked{};
+    if (hints)
+        asked = *hints;
+    if (int error = CheckHints(asked))
+        return ReturnError(error);
+    if ((!node || !*node) && (!service || !*service))
+        return ReturnError(WSAHOST_NOT_FOUND);
+    if (node && IsUnderInvalidDomain(node))
+        return ReturnError(WSAHOST_NOT_FOUND);
+
+    host::ResolveRequest request;
+    request.node = node && *node ? node : nullptr;
+    request.service = service && *service ? service : nullptr;
+    request.family = asked.ai_family == AF_INET    ? host::FamilyFilter::V4
+                     : asked.ai_family == AF_INET6 ? host::FamilyFilter::V6
+                                                   : host::FamilyFilter::Any;
+    request.passive = (asked.ai_flags & AI_PASSIVE) != 0;
+    request.canonicalName = (asked.ai_flags & AI_CANONNAME) != 0;
+    request.numericHost = (asked.ai_flags & AI_NUMERICHOST) != 0;
+    request.numericService = (asked.ai_flags & AI_NUMERICSERV) != 0;
+    request.addressConfig = (asked.ai_flags & AI_ADDRCONFIG) != 0;
+    host::Resolution found;
+    if (int error = AddressError(host::ResolveAddresses(request, found)))
+        return ReturnError(error);
+
+    addrinfo* first = nullptr;
+    addrinfo** link = &first;
+    for (const host::Endpoint& endpoint : found.endpoints) {
+        AddressNode* made = MakeNode(endpoint);
+        if (!made) {
+            freeaddrinfo(first);
+            return ReturnError(WSA_NOT_ENOUGH_MEMORY);
+        }
+        *link = &made->info;
+        link = &made->info.ai_next;
+    }
+    if (request.canonicalName) {
+        const std::string& name = found.canonicalName.empty() ? std::string(node ? node : "") : found.canonicalName;
+        first->ai_canonname = new (std::nothrow) char[name.size() + 1];
+        if (!first->ai_canonname) {
+            freeaddrinfo(first);
+            return ReturnError(WSA_NOT_ENOUGH_MEMORY);
+        }
+        std::memcpy(first->ai_canonname, name.c_str(), name.size() + 1);
+    }
+    *result = first;
+    return 0;
+}
+
+void freeaddrinfo(addrinfo* list)
+{
+    while (list) {
+        addrinfo* next = list->ai_next;
+        delete[] list->ai_canonname;
+        delete reinterpret_cast<AddressNode*>(list);
+        list = next;
+    }
+}
+
+int inet_pton(int family, const char* text, void* address)
+{
+    if (family != AF_INET && family != AF_INET6) {
+        SetLastError(WSAEAFNOSUPPORT);
+        return -1;
+    }
+    if (!text || !address) {
+        SetLastError(WSAEFAULT);
+        return -1;
+    }
+    return host::ParseAddress(family == AF_INET6 ? host::Family::V6 : host::Family::V4, text, address) ? 1 : 0;
+}
+
+const char* inet_ntop(int family, const void* address, char* buffer, std::size_t size)
+{
+    if (family != AF_INET && family != AF_INET6) {
+        SetLastError(WSAEAFNOSUPPORT);
+        return nullptr;
+    }
+    if (!address || !buffer || size == 0) {
+        SetLastError(WSA_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const char* text = host::FormatAddress(family == AF_INET6 ? host::Family::V6 : host::Family::V4, address, buffer, size);
+    if (!text)
+        SetLastError(WSA_INVALID_PARAMETER);
+    return text;
 }
 
 int gethostname(char* name, int length)

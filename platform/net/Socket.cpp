@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <mutex>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -32,21 +35,55 @@ SOCKET FailSocket(int error)
 
 bool WouldBlock(int number) { return number == EAGAIN || number == EWOULDBLOCK; }
 
-// 0, or the Winsock error for a bad address argument.
-int ReadEndpoint(const sockaddr* name, int length, host::Endpoint& endpoint)
+int AddressLength(int family)
 {
-    if (!name || length < static_cast<int>(sizeof(sockaddr_in)))
+    return family == AF_INET6 ? static_cast<int>(sizeof(sockaddr_in6)) : static_cast<int>(sizeof(sockaddr_in));
+}
+
+// 0, or the Winsock error for a bad address argument to a socket of `family`.
+int ReadEndpoint(const sockaddr* name, int length, int family, host::Endpoint& endpoint)
+{
+    if (!name || length < static_cast<int>(sizeof(std::uint16_t)))
         return WSAEFAULT;
-    sockaddr_in address;
-    std::memcpy(&address, name, sizeof address);
-    if (address.sin_family != AF_INET)
+    std::uint16_t given;
+    std::memcpy(&given, name, sizeof given);
+    if (given != AF_INET && given != AF_INET6)
         return WSAEAFNOSUPPORT;
-    endpoint = host::Endpoint{address.sin_addr.s_addr, address.sin_port};
+    if (length < AddressLength(given))
+        return WSAEFAULT;
+    if (given != family)
+        return WSAEAFNOSUPPORT;
+    endpoint = host::Endpoint{};
+    if (given == AF_INET6) {
+        sockaddr_in6 address;
+        std::memcpy(&address, name, sizeof address);
+        endpoint.family = host::Family::V6;
+        endpoint.port = address.sin6_port;
+        endpoint.flowInfo = address.sin6_flowinfo;
+        std::memcpy(endpoint.address6, address.sin6_addr.s6_addr, sizeof endpoint.address6);
+        endpoint.scopeId = address.sin6_scope_id;
+    } else {
+        sockaddr_in address;
+        std::memcpy(&address, name, sizeof address);
+        endpoint.address = address.sin_addr.s_addr;
+        endpoint.port = address.sin_port;
+    }
     return 0;
 }
 
-int WriteEndpoint(host::Endpoint endpoint, sockaddr* name, int* length)
+int WriteEndpoint(const host::Endpoint& endpoint, sockaddr* name, int* length)
 {
+    if (endpoint.family == host::Family::V6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = endpoint.port;
+        address.sin6_flowinfo = endpoint.flowInfo;
+        std::memcpy(address.sin6_addr.s6_addr, endpoint.address6, sizeof endpoint.address6);
+        address.sin6_scope_id = endpoint.scopeId;
+        std::memcpy(name, &address, sizeof address);
+        *length = sizeof address;
+        return 0;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = endpoint.port;
@@ -56,21 +93,50 @@ int WriteEndpoint(host::Endpoint endpoint, sockaddr* name, int* length)
     return 0;
 }
 
-bool HasRoomForAddress(const sockaddr* name, const int* length)
+bool IsUnspecified(const host::Endpoint& endpoint)
 {
-    return name && length && *length >= static_cast<int>(sizeof(sockaddr_in));
+    if (endpoint.family == host::Family::V4)
+        return endpoint.address == INADDR_ANY;
+    return std::all_of(std::begin(endpoint.address6), std::end(endpoint.address6), [](std::uint8_t b) { return b == 0; });
 }
 
-SOCKET Register(int fd, bool connected)
+bool HasRoomForAddress(const sockaddr* name, const int* length, int family)
+{
+    return name && length && *length >= AddressLength(family);
+}
+
+SOCKET Register(int fd, bool connected, int family)
 {
     auto object = net::SocketObject::Create(fd);
     if (!object)
         return FailSocket(net::WinsockErrorFromErrno(errno));
+    object->family = family;
     object->connected = connected;
     return net::InsertSocket(std::move(object));
 }
 
-enum class OptionKind { Flag, Number, Linger };
+// What is left of a send or receive time-out (SO_SNDTIMEO, SO_RCVTIMEO) across the waits of one
+// call: -1 for no limit.
+class WaitLimit {
+public:
+    explicit WaitLimit(DWORD milliseconds)
+        : limited(milliseconds != 0), deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds))
+    {
+    }
+    int Left() const
+    {
+        if (!limited)
+            return -1;
+        auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(rest.count(), 0, 0x7FFFFFFF));
+    }
+
+private:
+    bool limited;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+enum class OptionKind { Flag, Number, Linger, Timeout };
 
 struct OptionRow {
     int level;
@@ -90,6 +156,10 @@ constexpr OptionRow optionTable[] = {
     {SOL_SOCKET, SO_TYPE, host::Option::Type, OptionKind::Number, true},
     {SOL_SOCKET, SO_ACCEPTCONN, host::Option::AcceptsConnections, OptionKind::Flag, true},
     {IPPROTO_TCP, TCP_NODELAY, host::Option::NoDelay, OptionKind::Flag, false},
+    {IPPROTO_IPV6, IPV6_V6ONLY, host::Option::V6Only, OptionKind::Flag, false},
+    // Kept by this layer, not the host: the waits here are its own.
+    {SOL_SOCKET, SO_SNDTIMEO, host::Option::Error, OptionKind::Timeout, false},
+    {SOL_SOCKET, SO_RCVTIMEO, host::Option::Error, OptionKind::Timeout, false},
 };
 
 const OptionRow* FindOption(int level, int name)
@@ -105,16 +175,22 @@ const OptionRow* FindOption(int level, int name)
 
 SOCKET socket(int af, int type, int protocol)
 {
-    if (af != AF_INET)
+    if (af != AF_INET && af != AF_INET6)
         return FailSocket(WSAEAFNOSUPPORT);
     if (type != SOCK_STREAM)
         return FailSocket(WSAESOCKTNOSUPPORT);
     if (protocol != 0 && protocol != IPPROTO_TCP)
         return FailSocket(WSAEPROTONOSUPPORT);
-    int fd = host::OpenStream();
+    int fd = host::OpenStream(af == AF_INET6 ? host::Family::V6 : host::Family::V4);
     if (fd < 0)
         return FailSocket(net::WinsockErrorFromErrno(errno));
-    return Register(fd, false);
+    // The host's default may let an IPv6 socket carry IPv4 too; Winsock's does not.
+    if (af == AF_INET6 && host::SetOption(fd, host::Option::V6Only, 1, 0) != 0) {
+        int error = net::WinsockErrorFromErrno(errno);
+        ::close(fd);
+        return FailSocket(error);
+    }
+    return Register(fd, false, af);
 }
 
 int connect(SOCKET s, const sockaddr* name, int nameLength)
@@ -123,9 +199,9 @@ int connect(SOCKET s, const sockaddr* name, int nameLength)
     if (!socket)
         return SOCKET_ERROR;
     host::Endpoint peer;
-    if (int error = ReadEndpoint(name, nameLength, peer))
+    if (int error = ReadEndpoint(name, nameLength, socket->family, peer))
         return Fail(error);
-    if (peer.address == INADDR_ANY || peer.port == 0)
+    if (IsUnspecified(peer) || peer.port == 0)
         return Fail(WSAEADDRNOTAVAIL);
     // Protocol lines are small and must leave at once.
     host::SetOption(socket->Fd(), host::Option::NoDelay, 1, 0);
@@ -149,7 +225,7 @@ int bind(SOCKET s, const sockaddr* name, int nameLength)
     if (!socket)
         return SOCKET_ERROR;
     host::Endpoint local;
-    if (int error = ReadEndpoint(name, nameLength, local))
+    if (int error = ReadEndpoint(name, nameLength, socket->family, local))
         return Fail(error);
     // Lets a port whose last connections wait in TIME_WAIT be listened on again at once; the host
     // still refuses a port that another socket is listening on.
@@ -180,7 +256,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength)
     auto socket = net::FindSocket(s);
     if (!socket)
         return INVALID_SOCKET;
-    if (address && !HasRoomForAddress(address, addressLength))
+    if (address && !HasRoomForAddress(address, addressLength, socket->family))
         return FailSocket(WSAEFAULT);
     host::Endpoint peer;
     int fd;
@@ -203,7 +279,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength)
         return FailSocket(WSAEINTR);
     }
     host::SetOption(fd, host::Option::NoDelay, 1, 0);
-    SOCKET accepted = Register(fd, true);
+    SOCKET accepted = Register(fd, true, socket->family);
     if (accepted != INVALID_SOCKET && address)
         WriteEndpoint(peer, address, addressLength);
     return accepted;
@@ -218,6 +294,7 @@ int recv(SOCKET s, char* buffer, int length, int flags)
         return Fail(WSAEFAULT);
     if ((flags & ~MSG_PEEK) != 0)
         return Fail(WSAEOPNOTSUPP);
+    const WaitLimit limit(socket->receiveTimeout.load());
     for (;;) {
         if (socket->IsClosed())
             return Fail(WSAEINTR);
@@ -230,7 +307,7 @@ int recv(SOCKET s, char* buffer, int length, int flags)
             continue;
         if (!WouldBlock(errno))
             return FailFromErrno();
-        if (int error = socket->Wait(POLLIN))
+        if (int error = socket->Wait(POLLIN, limit.Left()))
             return Fail(error);
     }
 }
@@ -244,7 +321,13 @@ int send(SOCKET s, const char* buffer, int length, int flags)
         return Fail(WSAEFAULT);
     if ((flags & MSG_OOB) != 0)
         return Fail(WSAEOPNOTSUPP);
-    std::lock_guard guard(socket->sendLock);
+    // The time-out counts from the call, so waiting for another sender's turn is part of it.
+    const WaitLimit limit(socket->sendTimeout.load());
+    std::unique_lock guard(socket->sendLock, std::defer_lock);
+    if (limit.Left() < 0)
+        guard.lock();
+    else if (!guard.try_lock_for(std::chrono::milliseconds(limit.Left())))
+        return Fail(WSAETIMEDOUT);
     int done = 0;
     do {
         if (socket->IsClosed())
@@ -262,7 +345,7 @@ int send(SOCKET s, const char* buffer, int length, int flags)
             return Fail(WSAENOTCONN);
         if (!WouldBlock(errno))
             return FailFromErrno();
-        if (int error = socket->Wait(POLLOUT))
+        if (int error = socket->Wait(POLLOUT, limit.Left()))
             return Fail(error);
     } while (done < length);
     return done;
@@ -303,12 +386,12 @@ int getsockname(SOCKET s, sockaddr* name, int* nameLength)
     auto socket = net::FindSocket(s);
     if (!socket)
         return SOCKET_ERROR;
-    if (!HasRoomForAddress(name, nameLength))
+    if (!HasRoomForAddress(name, nameLength, socket->family))
         return Fail(WSAEFAULT);
     host::Endpoint local;
     if (host::LocalEndpoint(socket->Fd(), &local) != 0)
         return FailFromErrno();
-    if (local.port == 0 && local.address == INADDR_ANY)
+    if (local.port == 0 && IsUnspecified(local))
         return Fail(WSAEINVAL);
     return WriteEndpoint(local, name, nameLength);
 }
@@ -318,7 +401,7 @@ int getpeername(SOCKET s, sockaddr* name, int* nameLength)
     auto socket = net::FindSocket(s);
     if (!socket)
         return SOCKET_ERROR;
-    if (!HasRoomForAddress(name, nameLength))
+    if (!HasRoomForAddress(name, nameLength, socket->family))
         return Fail(WSAEFAULT);
     host::Endpoint peer;
     if (host::PeerEndpoint(socket->Fd(), &peer) != 0)
@@ -336,6 +419,14 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length)
         return Fail(WSAENOPROTOOPT);
     if (!value || length <= 0)
         return Fail(WSAEFAULT);
+    if (row->kind == OptionKind::Timeout) {
+        if (length < static_cast<int>(sizeof(DWORD)))
+            return Fail(WSAEFAULT);
+        DWORD milliseconds;
+        std::memcpy(&milliseconds, value, sizeof milliseconds);
+        (name == SO_SNDTIMEO ? socket->sendTimeout : socket->receiveTimeout).store(milliseconds);
+        return 0;
+    }
     int number = 0;
     int seconds = 0;
     if (row->kind == OptionKind::Linger) {
@@ -369,6 +460,12 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length)
     int size = row->kind == OptionKind::Linger ? static_cast<int>(sizeof(linger)) : static_cast<int>(sizeof(int));
     if (!value || !length || *length < size)
         return Fail(WSAEFAULT);
+    if (row->kind == OptionKind::Timeout) {
+        DWORD milliseconds = (name == SO_SNDTIMEO ? socket->sendTimeout : socket->receiveTimeout).load();
+        std::memcpy(value, &milliseconds, sizeof milliseconds);
+        *length = sizeof milliseconds;
+        return 0;
+    }
     int number = 0;
     int seconds = 0;
     if (host::GetOption(socket->Fd(), row->option, &number, &seconds) != 0)

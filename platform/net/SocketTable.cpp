@@ -2,7 +2,9 @@
 
 #include "platform/net/SocketErrors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -46,17 +48,25 @@ SocketObject::~SocketObject()
     ::close(wakeFd);
 }
 
-int SocketObject::Wait(short events) const
+int SocketObject::Wait(short events, int timeoutMs) const
 {
     pollfd watched[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        int ready = ::poll(watched, 2, -1);
+        int left = -1;
+        if (timeoutMs >= 0) {
+            auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        }
+        int ready = ::poll(watched, 2, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return WinsockErrorFromErrno(errno);
         if (watched[1].revents != 0)
             return WSAEINTR;
+        if (ready == 0)
+            return WSAETIMEDOUT;
         return 0;
     }
 }

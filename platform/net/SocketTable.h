@@ -24,17 +24,23 @@ public:
     int Fd() const { return fd; }
 
     // Blocks until the host socket reports one of `events`, an error or a hang-up (0), or until
-    // the socket is closed (WSAEINTR). Another Winsock error if the wait itself fails.
-    int Wait(short events) const;
+    // the socket is closed (WSAEINTR), or `timeoutMs` passed when it is not negative (WSAETIMEDOUT).
+    // Another Winsock error if the wait itself fails.
+    int Wait(short events, int timeoutMs = -1) const;
 
     void Close();
     bool IsClosed() const { return closed.load(); }
 
+    // AF_INET or AF_INET6, set before the socket is put in the table.
+    int family = AF_INET;
     std::atomic<bool> connected{false};
+    // SO_SNDTIMEO and SO_RCVTIMEO in milliseconds; 0 waits for ever.
+    std::atomic<DWORD> sendTimeout{0};
+    std::atomic<DWORD> receiveTimeout{0};
     std::atomic<bool> receiveShutDown{false};
     std::atomic<bool> sendShutDown{false};
     // One send at a time, so that whole buffers of concurrent senders never interleave.
-    std::mutex sendLock;
+    std::timed_mutex sendLock;
 
 private:
     const int fd;

@@ -1,6 +1,6 @@
 #pragma once
-// Sockets with Winsock semantics over the host's TCP/IP stack: IPv4 stream sockets, the resolver
-// and address conversion. Failures return SOCKET_ERROR, INVALID_SOCKET or null and leave a Winsock
+// Sockets with Winsock semantics over the host's TCP/IP stack: IPv4 and IPv6 stream sockets, the
+// resolver and address conversion. Failures return SOCKET_ERROR, INVALID_SOCKET or null and leave a Winsock
 // error number per thread in GetLastError (= WSAGetLastError).
 //
 // What callers may rely on beyond the calls themselves:
@@ -11,6 +11,9 @@
 // - connect and accept turn on TCP_NODELAY; send never raises SIGPIPE and sends all or fails.
 // - bind sets SO_REUSEADDR, so a port left in TIME_WAIT can be bound again at once, while a port
 //   another socket listens on still fails with WSAEADDRINUSE.
+// - An IPv6 socket starts with IPV6_V6ONLY on, as on Windows: it never carries IPv4 unless turned off.
+// - SO_SNDTIMEO and SO_RCVTIMEO (a DWORD of milliseconds, 0 for none) bound the time one send or
+//   recv waits for room or data; past it the call fails with WSAETIMEDOUT.
 
 // The host's socket headers define AF_INET, SOL_SOCKET, htons ... as macros with other values;
 // a file that includes them must not include this one.
@@ -22,6 +25,7 @@
 #include "platform/base/Types.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace win {
@@ -32,9 +36,11 @@ constexpr int SOCKET_ERROR = -1;
 
 constexpr int AF_UNSPEC = 0;
 constexpr int AF_INET = 2;
+constexpr int AF_INET6 = 23;
 constexpr int SOCK_STREAM = 1;
 constexpr int IPPROTO_IP = 0;
 constexpr int IPPROTO_TCP = 6;
+constexpr int IPPROTO_IPV6 = 41;
 
 constexpr int SOL_SOCKET = 0xFFFF;
 constexpr int SO_ACCEPTCONN = 0x0002;
@@ -43,9 +49,12 @@ constexpr int SO_KEEPALIVE = 0x0008;
 constexpr int SO_LINGER = 0x0080;
 constexpr int SO_SNDBUF = 0x1001;
 constexpr int SO_RCVBUF = 0x1002;
+constexpr int SO_SNDTIMEO = 0x1005;
+constexpr int SO_RCVTIMEO = 0x1006;
 constexpr int SO_ERROR = 0x1007;
 constexpr int SO_TYPE = 0x1008;
 constexpr int TCP_NODELAY = 0x0001;
+constexpr int IPV6_V6ONLY = 27;
 
 constexpr int MSG_OOB = 0x1;
 constexpr int MSG_PEEK = 0x2;
@@ -61,6 +70,17 @@ constexpr std::uint32_t INADDR_LOOPBACK = 0x7F000001;
 constexpr std::uint32_t INADDR_BROADCAST = 0xFFFFFFFF;
 constexpr std::uint32_t INADDR_NONE = 0xFFFFFFFF;
 
+constexpr int INET_ADDRSTRLEN = 22;
+constexpr int INET6_ADDRSTRLEN = 65;
+
+constexpr int AI_PASSIVE = 0x1;
+constexpr int AI_CANONNAME = 0x2;
+constexpr int AI_NUMERICHOST = 0x4;
+constexpr int AI_NUMERICSERV = 0x8;
+constexpr int AI_ADDRCONFIG = 0x400;
+
+constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
+constexpr int WSA_INVALID_PARAMETER = 87;
 constexpr int WSABASEERR = 10000;
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
@@ -142,6 +162,42 @@ struct sockaddr_in {
 };
 static_assert(sizeof(sockaddr_in) == 16 && sizeof(sockaddr) == 16);
 
+struct in6_addr {
+    std::uint8_t s6_addr[16];
+};
+
+inline constexpr in6_addr in6addr_any{};
+inline constexpr in6_addr in6addr_loopback{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+
+struct sockaddr_in6 {
+    std::uint16_t sin6_family;
+    std::uint16_t sin6_port;     // network byte order
+    std::uint32_t sin6_flowinfo; // network byte order
+    in6_addr sin6_addr;
+    std::uint32_t sin6_scope_id; // the interface of a link-local address
+};
+static_assert(sizeof(sockaddr_in6) == 28);
+
+// Room for an address of either family.
+struct sockaddr_storage {
+    std::uint16_t ss_family;
+    char ss_pad1[6];
+    std::int64_t ss_align;
+    char ss_pad2[112];
+};
+static_assert(sizeof(sockaddr_storage) == 128);
+
+struct addrinfo {
+    int ai_flags;
+    int ai_family;
+    int ai_socktype;
+    int ai_protocol;
+    std::size_t ai_addrlen;
+    char* ai_canonname;
+    sockaddr* ai_addr;
+    addrinfo* ai_next;
+};
+
 struct hostent {
     char* h_name;
     char** h_aliases;
@@ -178,7 +234,9 @@ int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int error);
 
-// IPv4 stream sockets only: af AF_INET, type SOCK_STREAM, protocol 0 or IPPROTO_TCP.
+// Stream sockets only: af AF_INET or AF_INET6, type SOCK_STREAM, protocol 0 or IPPROTO_TCP.
+// The calls that take or give an address use the socket's family (sockaddr_in or sockaddr_in6);
+// an address of the other family fails with WSAEAFNOSUPPORT, too short a buffer with WSAEFAULT.
 SOCKET socket(int af, int type, int protocol);
 int connect(SOCKET s, const sockaddr* name, int nameLength);
 int bind(SOCKET s, const sockaddr* name, int nameLength);
@@ -206,6 +264,21 @@ char* inet_ntoa(in_addr address);
 // and stays valid until its next call. A null or empty name means this host.
 hostent* gethostbyname(const char* name);
 int gethostname(char* name, int length);
+
+// The addresses of a node (a name or a numeric address of either family) and service (a port
+// number or a service name), as a list the caller frees with freeaddrinfo. Returns 0 or a Winsock
+// error: WSAHOST_NOT_FOUND for a name nobody knows, WSANO_DATA for a name without an address of the
+// family asked, WSATRY_AGAIN, WSANO_RECOVERY, WSAEAFNOSUPPORT, WSAESOCKTNOSUPPORT, WSATYPE_NOT_FOUND
+// for a bad service, WSAEINVAL for unknown flags, WSA_NOT_ENOUGH_MEMORY. Only stream entries are
+// given (SOCK_STREAM, IPPROTO_TCP). Safe on any number of threads at once.
+int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result);
+void freeaddrinfo(addrinfo* list);
+// Text to an address (in_addr or in6_addr): 1, 0 when the text is no address of that family, or -1
+// with WSAEAFNOSUPPORT (another family) or WSAEFAULT (a null argument) as the last error.
+int inet_pton(int family, const char* text, void* address);
+// An address as text (IPv6 in its shortest form) in the caller's buffer; null with
+// WSAEAFNOSUPPORT, or WSA_INVALID_PARAMETER when the buffer is null or too small.
+const char* inet_ntop(int family, const void* address, char* buffer, std::size_t size);
 
 constexpr std::uint16_t htons(std::uint16_t value)
 {

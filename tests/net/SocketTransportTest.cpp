@@ -1,6 +1,7 @@
 #include "src/net/sockets/SocketTransport.h"
 
 #include "tests/support/LoopbackPeer.h"
+#include "tests/net/WinsockListener.h"
 #include "tests/support/SocketFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,24 +36,73 @@ protected:
     std::unique_ptr<SocketTransport> transport;
 };
 
+// A numeric address needs no lookup: the one progress report is the attempt.
 TEST_F(SocketTransportTest, ConnectsToADottedAddressAndReportsItsWay)
 {
     ConnectToPeer();
-    const std::string address = "connect 1 127.0.0.1:" + std::to_string(peer.Port());
     const std::vector<std::string> expected = {
-        "connect 1 127.0.0.1", "connect 1 The connection is up.", address, "connect 0x00000000 127.0.0.1"};
+        "connect 1 Connecting to 127.0.0.1 port " + std::to_string(peer.Port()) + "...", "connect 0x00000000 127.0.0.1"};
     EXPECT_EQ(sink.log, expected);
     EXPECT_TRUE(transport->IsOpen());
+    EXPECT_FALSE(transport->IsIpv6());
     EXPECT_EQ(transport->GetLocalAddress(), u"127.0.0.1");
 }
 
+// "localhost" may give ::1 too (refused here: the peer listens on IPv4 only); 127.0.0.1 wins.
 TEST_F(SocketTransportTest, ConnectsByNameThroughTheResolver)
 {
     ASSERT_EQ(transport->Connect(u"localhost", peer.Port()), win::S_OK);
     ASSERT_TRUE(PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(0)); }));
     ASSERT_TRUE(PumpUntil([&] { return Connected(); })) << ::testing::PrintToString(sink.log);
-    EXPECT_TRUE(sink.Saw("connect 1 127.0.0.1:" + std::to_string(peer.Port())));
+    ASSERT_GE(sink.log.size(), 3u);
+    EXPECT_EQ(sink.log.front(), "connect 1 Looking up localhost...");
+    EXPECT_TRUE(sink.Saw("connect 1 Connecting to 127.0.0.1 port " + std::to_string(peer.Port()) + "..."));
+    EXPECT_LE(sink.Count("connect 1 Connecting to ::1 port"), 1u);
     EXPECT_EQ(sink.log.back(), "connect 0x00000000 localhost");
+    EXPECT_EQ(transport->GetLocalAddress(), u"127.0.0.1");
+}
+
+TEST_F(SocketTransportTest, ConnectsOverIPv6)
+{
+    WinsockListener listener(win::AF_INET6);
+    ASSERT_NE(listener.Port(), 0);
+    ASSERT_EQ(transport->Connect(u"::1", listener.Port()), win::S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Connected(); })) << ::testing::PrintToString(sink.log);
+    const std::vector<std::string> expected = {
+        "connect 1 Connecting to ::1 port " + std::to_string(listener.Port()) + "...", "connect 0x00000000 ::1"};
+    EXPECT_EQ(sink.log, expected);
+    EXPECT_TRUE(transport->IsIpv6());
+    EXPECT_EQ(transport->GetLocalAddress(), u"") << "DCC offers take no IPv6 address";
+
+    win::SOCKET server = listener.Accept();
+    ASSERT_NE(server, win::INVALID_SOCKET);
+    ASSERT_EQ(transport->Send("NICK q\r\n", 8), win::S_OK);
+    char buffer[16] = {};
+    EXPECT_EQ(win::recv(server, buffer, sizeof buffer, 0), 8);
+    EXPECT_STREQ(buffer, "NICK q\r\n");
+    EXPECT_EQ(win::send(server, ":s 001 q :hi\r\n", 14, 0), 14);
+    ASSERT_TRUE(PumpUntil([&] { return sink.received == ":s 001 q :hi\r\n"; }));
+}
+
+// Close while an attempt waits on a server that never answers: the attempt ends, nothing more is
+// reported, and the transport connects again at once.
+TEST_F(SocketTransportTest, CloseCancelsTheAttemptsUnderWay)
+{
+    WinsockListener hanging(win::AF_INET, WinsockListener::Kind::Full);
+    ASSERT_EQ(transport->Connect(u"127.0.0.1", hanging.Port()), win::S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Saw("connect 1 Connecting to 127.0.0.1"); }));
+    EXPECT_TRUE(transport->IsOpen()) << "a connecting transport is open";
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(sink.Saw("connect 0x")) << "a full backlog answered";
+    transport->Close();
+    EXPECT_FALSE(transport->IsOpen());
+    EXPECT_EQ(sink.log.back(), "close");
+    std::size_t reports = sink.log.size();
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(sink.log.size(), reports) << ::testing::PrintToString(sink.log);
+
+    sink.log.clear();
+    ConnectToPeer();
 }
 
 // Names under the reserved "invalid" domain are answered by the resolver without asking a name
@@ -69,13 +119,16 @@ TEST_F(SocketTransportTest, FailuresEndWithOneNegativeReport)
     closed.StopListening();
     const Case cases[] = {
         {"refused port", u"127.0.0.1", "connect 0x8007274D 127.0.0.1"},
+        {"refused IPv6 port", u"::1", "connect 0x8007274D ::1"},
         {"unknown host", u"no-such-host.invalid", "connect 0x80072AF9 no-such-host.invalid"},
+        {"no host at all", u"", "connect 0x80072AF9 "},
     };
     for (const auto& c : cases) {
         sink.log.clear();
         ASSERT_EQ(transport->Connect(c.host, port), win::S_OK) << c.what;
         ASSERT_TRUE(PumpUntil([&] { return sink.Saw("connect 0x8"); })) << c.what;
         EXPECT_EQ(sink.log.back(), c.final) << c.what;
+        EXPECT_EQ(sink.Saw("connect 1 Looking up "), c.host == u"no-such-host.invalid") << c.what;
         EXPECT_EQ(sink.Count("connect 0x"), 1u) << c.what;
         EXPECT_FALSE(transport->IsOpen()) << c.what;
     }

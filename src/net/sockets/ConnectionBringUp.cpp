@@ -20,7 +20,7 @@ constexpr win::DWORD BringUpTimeout = 30000;
 
 } // namespace
 
-win::HRESULT AutoConnect(SocketNotifySink* sink, const NotifyTarget& target)
+win::HRESULT AutoConnect(std::u16string& failure)
 {
     std::lock_guard<std::mutex> lock(connectionLock);
     if (heldConnection) {
@@ -30,8 +30,10 @@ win::HRESULT AutoConnect(SocketNotifySink* sink, const NotifyTarget& target)
     win::HANDLE ready = win::ConnMgrApiReadyEvent();
     win::DWORD wait = win::WaitForSingleObject(ready, BringUpTimeout);
     win::CloseHandle(ready);
-    if (wait == win::WAIT_TIMEOUT)
+    if (wait == win::WAIT_TIMEOUT) {
+        failure = u"The data connection could not be brought up: the connection manager did not answer.";
         return win::E_FAIL;
+    }
 
     win::CONNMGR_CONNECTIONINFO request{};
     request.cbSize = sizeof request;
@@ -40,8 +42,8 @@ win::HRESULT AutoConnect(SocketNotifySink* sink, const NotifyTarget& target)
     request.guidDestNet = win::IID_DestNetInternet;
     win::DWORD status = 0;
     win::HRESULT result = win::ConnMgrEstablishConnectionSync(&request, &heldConnection, BringUpTimeout, &status);
-    std::u16string text = GetConnectionStatusText(status);
-    target.ConnectNotify(sink, 1, text.c_str());
+    if (win::FAILED(result))
+        failure = u"The data connection could not be brought up: " + GetConnectionStatusText(status);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "src/net/sockets/SocketTransport.h"
 
+#include "src/net/sockets/AddressConnector.h"
 #include "src/net/sockets/ConnectionBringUp.h"
+#include "src/net/sockets/SocketAddress.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Format.h"
@@ -106,72 +108,85 @@ win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
     return StartWorker(ReceiveThreadProc, connection);
 }
 
-win::HRESULT ConnectTryAddr(SocketTransport::Connection& connection, win::SOCKET socket, std::uint32_t address)
+void ReportProgress(SocketTransport::Connection& connection, const std::u16string& text)
 {
-    win::sockaddr_in peer{};
-    peer.sin_family = win::AF_INET;
-    peer.sin_port = win::htons(connection.port);
-    peer.sin_addr.s_addr = address;
-    auto bytes = reinterpret_cast<const unsigned char*>(&address);
-    std::u16string text = win::Format(u"%d.%d.%d.%d:%d", bytes[0], bytes[1], bytes[2], bytes[3], connection.port);
     connection.target.ConnectNotify(&connection, 1, text.c_str());
-    if (win::connect(socket, reinterpret_cast<const win::sockaddr*>(&peer), sizeof peer) == 0)
-        return win::S_OK;
-    return LastSocketError();
 }
 
-// Tries the host's addresses in turn; a Close on the user-interface thread cancels between them.
-win::HRESULT ConnectToHost(SocketTransport::Connection& connection, win::SOCKET socket, win::HRESULT bringUp)
+std::u16string ConnectingText(const SocketAddress& address)
+{
+    return win::Format(u"Connecting to %s port %u...", win::DecodeBytes(win::CP_ACP, address.Text()), address.Port());
+}
+
+// The host's addresses in the order to try them; a numeric address needs no lookup.
+win::HRESULT ResolveHost(SocketTransport::Connection& connection, std::vector<SocketAddress>& addresses)
 {
     std::string host = win::EncodeText(win::CP_ACP, connection.host);
-    std::uint32_t dotted = win::inet_addr(host.c_str());
-    if (dotted != win::INADDR_NONE)
-        return ConnectTryAddr(connection, socket, dotted);
+    if (!host.empty() && !IsNumericHost(host))
+        ReportProgress(connection, win::Format(u"Looking up %s...", connection.host));
+    if (int error = ResolveSocketAddresses(host, connection.port, addresses))
+        return win::HRESULT_FROM_WIN32(static_cast<long>(error));
+    addresses = InterleaveFamilies(addresses);
+    return win::S_OK;
+}
 
-    win::hostent* entry = win::gethostbyname(host.c_str());
-    if (!entry)
-        return LastSocketError();
-    win::HRESULT result = win::FAILED(bringUp) ? bringUp : win::E_FAIL;
-    for (char** address = entry->h_addr_list; address && *address; ++address) {
-        if (connection.socket.load() == win::INVALID_SOCKET)
-            break;
-        std::uint32_t value;
-        std::memcpy(&value, *address, sizeof value);
-        result = ConnectTryAddr(connection, socket, value);
-        if (win::SUCCEEDED(result))
-            break;
+// Tries the addresses until one connects; a Close on the user-interface thread cancels them all.
+win::HRESULT ConnectToAddresses(SocketTransport::Connection& connection, const std::vector<SocketAddress>& addresses)
+{
+    AddressConnector connector([&](const SocketAddress& address) { ReportProgress(connection, ConnectingText(address)); });
+    {
+        std::lock_guard guard(connection.connectorLock);
+        if (connection.cancelled.load())
+            return win::HRESULT_FROM_WIN32(win::WSAECANCELLED);
+        connection.connector = &connector;
     }
-    return result;
+    AddressConnector::Result result = connector.Connect(addresses);
+    {
+        std::lock_guard guard(connection.connectorLock);
+        connection.connector = nullptr;
+    }
+    if (result.socket == win::INVALID_SOCKET)
+        return win::HRESULT_FROM_WIN32(static_cast<long>(result.error));
+    connection.socket.store(result.socket);
+    // A Close that came after the connector finished found nothing to close: honour it here.
+    if (connection.cancelled.load()) {
+        CloseSocketOf(connection);
+        return win::HRESULT_FROM_WIN32(win::WSAECANCELLED);
+    }
+    return win::S_OK;
 }
 
 win::DWORD ConnectThreadProc(void* parameter)
 {
     ConnectionPtr connection = TakeReference(parameter);
-    win::HRESULT result;
-    win::SOCKET socket = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
-    if (socket == win::INVALID_SOCKET) {
-        result = LastSocketError();
-    } else {
-        connection->socket.store(socket);
-        // A Close that came before the store found nothing to close: honour it here.
-        if (connection->cancelled.load())
-            CloseSocketOf(*connection);
-        connection->target.ConnectNotify(connection.get(), 1, connection->host.c_str());
-        win::HRESULT bringUp = AutoConnect(connection.get(), connection->target);
-        TRACE(u"SocketTransport: AutoConnect() returned 0x%08X", bringUp);
-        result = ConnectToHost(*connection, socket, bringUp);
-        if (win::SUCCEEDED(result) && connection->socket.load() == win::INVALID_SOCKET)
-            result = win::HRESULT_FROM_WIN32(win::WSAECONNABORTED);
-        if (win::SUCCEEDED(result))
-            result = StartTransferWorkers(connection);
-        if (win::FAILED(result))
-            CloseSocketOf(*connection);
-    }
+    std::u16string bringUpFailure;
+    win::HRESULT bringUp = AutoConnect(bringUpFailure);
+    TRACE(u"SocketTransport: AutoConnect() returned 0x%08X", bringUp);
+    // Loopback and other networks may still work without the device's data connection: go on.
+    if (win::FAILED(bringUp))
+        ReportProgress(*connection, bringUpFailure);
+    std::vector<SocketAddress> addresses;
+    win::HRESULT result = ResolveHost(*connection, addresses);
+    if (win::SUCCEEDED(result))
+        result = ConnectToAddresses(*connection, addresses);
+    if (win::SUCCEEDED(result))
+        result = StartTransferWorkers(connection);
+    if (win::FAILED(result))
+        CloseSocketOf(*connection);
+    connection->connecting.store(false);
     connection->target.ConnectNotify(connection.get(), result, connection->host.c_str());
     return 0;
 }
 
 } // namespace
+
+void SocketTransport::Connection::Cancel()
+{
+    std::lock_guard guard(connectorLock);
+    cancelled.store(true);
+    if (connector)
+        connector->Cancel();
+}
 
 int SocketTransport::Connection::OnNotify(std::intptr_t value1, std::intptr_t value2)
 {
@@ -275,7 +290,11 @@ win::HRESULT SocketTransport::Connect(std::u16string_view host, std::uint16_t po
     ConnectionPtr connection = NewConnection(win::INVALID_SOCKET);
     connection->host = host;
     connection->port = port;
-    return StartWorker(ConnectThreadProc, connection);
+    connection->connecting.store(true);
+    win::HRESULT result = StartWorker(ConnectThreadProc, connection);
+    if (win::FAILED(result))
+        connection->connecting.store(false);
+    return result;
 }
 
 win::HRESULT SocketTransport::Close()
@@ -283,7 +302,7 @@ win::HRESULT SocketTransport::Close()
     TRACE(u"SocketTransport(0x%08X)::Close()", this);
     ConnectionPtr connection = connection_.load();
     if (connection) {
-        connection->cancelled.store(true);
+        connection->Cancel();
         // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
         // first, whether the close then ends the connection in order or resets it.
         connection->sendQueue.End(connection->socket.load() != win::INVALID_SOCKET);
@@ -302,20 +321,36 @@ win::HRESULT SocketTransport::Close()
 bool SocketTransport::IsOpen() const
 {
     ConnectionPtr connection = connection_.load();
-    return connection && connection->socket.load() != win::INVALID_SOCKET;
+    if (!connection || connection->cancelled.load())
+        return false;
+    return connection->connecting.load() || connection->socket.load() != win::INVALID_SOCKET;
+}
+
+std::optional<SocketAddress> SocketTransport::LocalSocketAddress() const
+{
+    ConnectionPtr connection = connection_.load();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET)
+        return std::nullopt;
+    win::sockaddr_storage local{};
+    int length = sizeof local;
+    if (win::getsockname(connection->socket.load(), reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
+        return std::nullopt;
+    return SocketAddress::From(reinterpret_cast<const win::sockaddr*>(&local), static_cast<std::size_t>(length));
 }
 
 std::u16string SocketTransport::GetLocalAddress() const
 {
-    ConnectionPtr connection = connection_.load();
-    if (!connection || connection->socket.load() == win::INVALID_SOCKET)
+    // DCC offers carry IPv4 addresses only: an IPv6 connection has none to give.
+    std::optional<SocketAddress> local = LocalSocketAddress();
+    if (!local || local->Family() != win::AF_INET)
         return {};
-    win::sockaddr_in local{};
-    int length = sizeof local;
-    if (win::getsockname(connection->socket.load(), reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
-        return {};
-    auto bytes = reinterpret_cast<const unsigned char*>(&local.sin_addr.s_addr);
-    return win::Format(u"%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return win::DecodeBytes(win::CP_ACP, local->Text());
+}
+
+bool SocketTransport::IsIpv6() const
+{
+    std::optional<SocketAddress> local = LocalSocketAddress();
+    return local && local->Family() == win::AF_INET6;
 }
 
 win::HRESULT SocketTransport::Send(const char* data, win::DWORD length)
@@ -352,7 +387,9 @@ std::uint64_t SocketTransport::SentBytes() const
 int SocketTransport::OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text)
 {
     TRACE(u"SocketTransport(0x%08X)::OnConnectNotify(0x%08X)", this, code);
-    (void)connection;
+    // The owner closed this connection: it has already been told, and wants nothing more of it.
+    if (connection.cancelled.load())
+        return 1;
     if (sink_)
         sink_->OnConnect(code, text ? std::u16string_view(text) : std::u16string_view());
     return 1;

@@ -5,6 +5,7 @@
 
 #include "src/net/Sender.h"
 #include "src/net/sockets/SendQueue.h"
+#include "src/net/sockets/SocketAddress.h"
 #include "src/net/sockets/SocketNotify.h"
 #include "src/net/Transport.h"
 #include "src/net/TransportSink.h"
@@ -13,9 +14,13 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace quillon {
+
+class AddressConnector;
 
 class SocketTransport : public Transport, public Sender {
 public:
@@ -42,7 +47,9 @@ public:
     // connection that is still connecting gives the attempt up.
     win::HRESULT Close() override;
     bool IsOpen() const override;
+    // The local IPv4 address in dotted form; empty on an IPv6 connection and when not connected.
     std::u16string GetLocalAddress() const override;
+    bool IsIpv6() const;
 
     // Any thread. Queues the bytes and returns at once; fails when no connection is open.
     win::HRESULT Send(const char* data, win::DWORD length) override;
@@ -66,6 +73,7 @@ private:
     // or dropped the connection. The worker's answer: 0 to go on receiving.
     static int DeliverChunks(Connection& connection, const char* data, std::intptr_t length);
     std::shared_ptr<Connection> NewConnection(win::SOCKET socket);
+    std::optional<SocketAddress> LocalSocketAddress() const;
 
     TransportSink* sink_ = nullptr;
     SocketNotify* notifier_ = nullptr;
@@ -81,8 +89,15 @@ public:
     // User-interface thread only: null once the transport let go of this connection.
     SocketTransport* owner = nullptr;
     std::atomic<win::SOCKET> socket{win::INVALID_SOCKET};
-    // Set by Close: a connect thread that creates its socket afterwards closes it at once.
+    // Set by Close: a connect thread that gets its socket afterwards closes it at once.
     std::atomic<bool> cancelled{false};
+    // From Connect until the connect thread's last report.
+    std::atomic<bool> connecting{false};
+    // Any thread: sets `cancelled` and ends the connect attempts under way.
+    void Cancel();
+    // The connect thread's attempts while they run; what Cancel ends.
+    std::mutex connectorLock;
+    AddressConnector* connector = nullptr;
     std::u16string host;
     std::uint16_t port = 0;
     NotifyTarget target;

@@ -1,4 +1,5 @@
 #include "platform/kernel/Thread.h"
+#include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
 #include "platform/net/Winsock.h"
 
@@ -56,15 +57,32 @@ sockaddr_in Loopback(std::uint16_t port)
     return address;
 }
 
+sockaddr_in6 Loopback6(std::uint16_t port)
+{
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    return address;
+}
+
 const sockaddr* AsAddress(const sockaddr_in& address) { return reinterpret_cast<const sockaddr*>(&address); }
+const sockaddr* AsAddress(const sockaddr_in6& address) { return reinterpret_cast<const sockaddr*>(&address); }
+
+std::string Text(const in6_addr& address)
+{
+    char text[INET6_ADDRSTRLEN];
+    return inet_ntop(AF_INET6, &address, text, sizeof text) ? text : "?";
+}
 
 std::uint16_t PortOf(SOCKET s)
 {
-    sockaddr_in address{};
+    // Both families keep the port at the same place.
+    sockaddr_in6 address{};
     int length = sizeof address;
     if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 0;
-    return ntohs(address.sin_port);
+    return ntohs(address.sin6_port);
 }
 
 class Sockets : public ::testing::Test {
@@ -167,6 +185,142 @@ TEST_F(Sockets, ConnectAcceptSendAndReceive)
     EXPECT_EQ(Receive(client, 100), "bye");
     EXPECT_EQ(send(client, "late", 4, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAESHUTDOWN);
+}
+
+TEST_F(Sockets, IPv6ConnectAcceptAndAddressesBothWays)
+{
+    SOCKET listener = Track(socket(AF_INET6, SOCK_STREAM, 0));
+    ASSERT_NE(listener, INVALID_SOCKET);
+    sockaddr_in6 local = Loopback6(0);
+    ASSERT_EQ(bind(listener, AsAddress(local), sizeof local), 0) << WSAGetLastError();
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::uint16_t port = PortOf(listener);
+    ASSERT_NE(port, 0);
+
+    SOCKET client = Track(socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in6 target = Loopback6(port);
+    ASSERT_EQ(connect(client, AsAddress(target), sizeof target), 0) << WSAGetLastError();
+    sockaddr_in6 peer{};
+    int length = sizeof peer + 10;
+    SOCKET server = Track(accept(listener, reinterpret_cast<sockaddr*>(&peer), &length));
+    ASSERT_NE(server, INVALID_SOCKET);
+    EXPECT_EQ(length, 28);
+    EXPECT_EQ(peer.sin6_family, AF_INET6);
+    EXPECT_EQ(Text(peer.sin6_addr), "::1");
+    EXPECT_EQ(ntohs(peer.sin6_port), PortOf(client));
+
+    sockaddr_in6 name{};
+    length = sizeof name;
+    ASSERT_EQ(getpeername(client, reinterpret_cast<sockaddr*>(&name), &length), 0);
+    EXPECT_EQ(length, 28);
+    EXPECT_EQ(Text(name.sin6_addr), "::1");
+    EXPECT_EQ(ntohs(name.sin6_port), port);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&name), &length), 0);
+    EXPECT_EQ(ntohs(name.sin6_port), port);
+
+    EXPECT_EQ(send(client, "NICK a\r\n", 8, 0), 8);
+    EXPECT_EQ(Receive(server, 100), "NICK a\r\n");
+    EXPECT_EQ(send(server, "001", 3, 0), 3);
+    EXPECT_EQ(Receive(client, 100), "001");
+
+    // An IPv4 sized buffer can't hold the address; an IPv4 address doesn't fit the socket.
+    sockaddr_in small{};
+    length = sizeof small;
+    EXPECT_EQ(getsockname(client, reinterpret_cast<sockaddr*>(&small), &length), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    EXPECT_EQ(getpeername(client, reinterpret_cast<sockaddr*>(&small), &length), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    SOCKET second = Track(socket(AF_INET6, SOCK_STREAM, 0));
+    ASSERT_EQ(connect(second, AsAddress(target), sizeof target), 0);
+    EXPECT_EQ(accept(listener, reinterpret_cast<sockaddr*>(&small), &length), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    SOCKET fresh = Track(socket(AF_INET6, SOCK_STREAM, 0));
+    sockaddr_in v4 = Loopback(port);
+    EXPECT_EQ(connect(fresh, AsAddress(v4), sizeof v4), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+    EXPECT_EQ(connect(fresh, AsAddress(target), 16), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    sockaddr_in6 any = Loopback6(port);
+    any.sin6_addr = in6addr_any;
+    EXPECT_EQ(connect(fresh, AsAddress(any), sizeof any), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+    SOCKET four = Track(socket(AF_INET, SOCK_STREAM, 0));
+    EXPECT_EQ(connect(four, AsAddress(target), sizeof target), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+}
+
+// An IPv6 socket on the wildcard address carries IPv4 only once IPV6_V6ONLY is turned off; then
+// an IPv4 peer reads back as a mapped address.
+TEST_F(Sockets, IPv6OnlyIsTheDefaultAndCanBeTurnedOff)
+{
+    for (int v6Only : {1, 0}) {
+        SOCKET listener = Track(socket(AF_INET6, SOCK_STREAM, 0));
+        int value = -1;
+        int length = sizeof value;
+        ASSERT_EQ(getsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<char*>(&value), &length), 0);
+        EXPECT_EQ(value, 1);
+        ASSERT_EQ(setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6Only), sizeof v6Only), 0);
+        sockaddr_in6 any = Loopback6(0);
+        any.sin6_addr = in6addr_any;
+        ASSERT_EQ(bind(listener, AsAddress(any), sizeof any), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+        SOCKET client = ConnectTo(PortOf(listener));
+        if (v6Only) {
+            EXPECT_EQ(client, INVALID_SOCKET);
+            EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+            continue;
+        }
+        ASSERT_NE(client, INVALID_SOCKET) << WSAGetLastError();
+        sockaddr_in6 peer{};
+        length = sizeof peer;
+        ASSERT_NE(Track(accept(listener, reinterpret_cast<sockaddr*>(&peer), &length)), INVALID_SOCKET);
+        EXPECT_EQ(Text(peer.sin6_addr), "::ffff:127.0.0.1");
+    }
+}
+
+TEST_F(Sockets, SendAndReceiveTimeOutsEndAWait)
+{
+    Pair pair = Connected();
+    struct Case {
+        const char* description;
+        int option;
+        DWORD milliseconds;
+    } cases[] = {
+        {"recv with no data", SO_RCVTIMEO, 150},
+        {"send to a peer that doesn't read", SO_SNDTIMEO, 150},
+    };
+    std::string big(64 << 20, 'x');
+    for (const Case& c : cases) {
+        ASSERT_EQ(setsockopt(pair.client, SOL_SOCKET, c.option, reinterpret_cast<const char*>(&c.milliseconds),
+                             sizeof c.milliseconds),
+                  0);
+        DWORD read = 0;
+        int length = sizeof read;
+        ASSERT_EQ(getsockopt(pair.client, SOL_SOCKET, c.option, reinterpret_cast<char*>(&read), &length), 0);
+        EXPECT_EQ(read, c.milliseconds) << c.description;
+        DWORD start = GetTickCount();
+        int result;
+        if (c.option == SO_RCVTIMEO) {
+            char buffer[16];
+            result = recv(pair.client, buffer, sizeof buffer, 0);
+        } else {
+            result = send(pair.client, big.data(), static_cast<int>(big.size()), 0);
+        }
+        EXPECT_EQ(result, SOCKET_ERROR) << c.description;
+        EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT) << c.description;
+        EXPECT_GE(GetTickCount() - start, c.milliseconds - 10) << c.description << ": returned before the time";
+    }
+    // A time-out of 0 waits for the data however late it comes.
+    DWORD none = 0;
+    ASSERT_EQ(setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&none), sizeof none), 0);
+    std::string received;
+    {
+        Worker reader([&] { received = Receive(pair.client, 5); });
+        Sleep(200);
+        EXPECT_TRUE(reader.IsRunning());
+        EXPECT_EQ(send(pair.server, "late", 4, 0), 4);
+    }
+    EXPECT_EQ(received, "late");
 }
 
 TEST_F(Sockets, SendDeliversTheWholeBufferToASlowReader)
@@ -375,7 +529,7 @@ TEST_F(Sockets, BadSocketsAndArgumentsGiveTheirErrors)
         std::function<bool()> fails;
         int error;
     } cases[] = {
-        {"IPv6 family", [] { return socket(23, SOCK_STREAM, 0) == INVALID_SOCKET; }, WSAEAFNOSUPPORT},
+        {"IrDA family", [] { return socket(26, SOCK_STREAM, 0) == INVALID_SOCKET; }, WSAEAFNOSUPPORT},
         {"datagram type", [] { return socket(AF_INET, 2, 0) == INVALID_SOCKET; }, WSAESOCKTNOSUPPORT},
         {"UDP protocol", [] { return socket(AF_INET, SOCK_STREAM, 17) == INVALID_SOCKET; }, WSAEPROTONOSUPPORT},
         {"send on INVALID_SOCKET", [&] { return send(INVALID_SOCKET, "x", 1, 0) == SOCKET_ERROR; }, WSAENOTSOCK},
