@@ -87,7 +87,9 @@ TEST_F(IrcConnectionTest, RegistersJoinsAndChatsWithASecondClient)
         ConnectAndRegister(server, host);
         EXPECT_EQ(session.OwnNick(), u"quill");
         EXPECT_TRUE(session.IsConnected());
-        EXPECT_EQ(Find(StatusProgress, 0)->Param(0), host);
+        EXPECT_EQ(Find(StatusProgress, 0)->Param(0),
+                  host == u"localhost" ? u"Looking up localhost..."
+                                       : win::Format(u"Connecting to 127.0.0.1 port %u...", server.Port()));
 
         session.Join(u"#quillon", u"");
         ASSERT_TRUE(PumpUntil([&] { return session.FindChannel(u"#quillon") != nullptr; })) << Events();
@@ -204,6 +206,28 @@ TEST_F(IrcConnectionTest, SeesTheServerGoAway)
     ASSERT_TRUE(WaitFor(StatusDisconnected, 0)) << Events();
     EXPECT_FALSE(session.IsConnected());
     EXPECT_FALSE(transport.IsOpen());
+}
+
+// A server that listens on ::1 only: the transport connects over IPv6 and registers; the server
+// sees the client's IPv6 address, and DCC is offered no local address of the connection.
+TEST_F(IrcConnectionTest, RegistersOverIPv6)
+{
+    IrcServerOptions options;
+    options.ipv6 = true;
+    IrcServer server(options);
+    ASSERT_EQ(server.Error(), "");
+    ConnectAndRegister(server, u"::1");
+    EXPECT_EQ(Find(StatusProgress, 0)->Param(0), win::Format(u"Connecting to ::1 port %u...", server.Port()));
+    EXPECT_TRUE(transport.IsIpv6());
+    EXPECT_EQ(transport.GetLocalAddress(), u"");
+
+    session.Join(u"#six", u"");
+    ASSERT_TRUE(PumpUntil([&] { return session.FindChannel(u"#six") != nullptr; })) << Events();
+    session.Userhost(u"quill");
+    ASSERT_TRUE(WaitFor(RplUserHost)) << Events();
+    std::u16string reply(Find(RplUserHost)->Param(1));
+    // ngircd writes the address as "[0::1]", so that no parameter starts with a colon.
+    EXPECT_NE(reply.find(u"::1"), std::u16string::npos) << win::Utf16ToUtf8(reply) << ": the server's view of the client";
 }
 
 TEST_F(IrcConnectionTest, AClosedPortIsRefused)

@@ -23,14 +23,32 @@ namespace {
 
 constexpr const char* ServerProgram = "/usr/sbin/ngircd";
 
-bool CanConnect(unsigned short port)
+// The loopback address of a family with a port.
+sockaddr_storage Loopback(bool ipv6, unsigned short port, socklen_t& length)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    sockaddr_storage storage{};
+    if (ipv6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(port);
+        address->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(port);
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    return storage;
+}
+
+bool CanConnect(bool ipv6, unsigned short port)
+{
+    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    socklen_t length = 0;
+    sockaddr_storage address = Loopback(ipv6, port, length);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
     ::close(fd);
     return ok;
 }
@@ -48,17 +66,17 @@ std::string MakeTempDirectory()
 
 } // namespace
 
-unsigned short FindFreePort()
+unsigned short FindFreePort(bool ipv6)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
+    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    socklen_t length = 0;
+    sockaddr_storage address = Loopback(ipv6, 0, length);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
-    return ntohs(address.sin_port);
+    // Both families keep the port at the same place.
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 
 IrcServer::IrcServer(IrcServerOptions options)
@@ -68,7 +86,8 @@ IrcServer::IrcServer(IrcServerOptions options)
         return;
     }
     directory_ = MakeTempDirectory();
-    port_ = FindFreePort();
+    ipv6_ = options.ipv6;
+    port_ = FindFreePort(ipv6_);
     std::string config = directory_ + "/ngircd.conf";
     {
         std::ofstream out(config);
@@ -76,7 +95,7 @@ IrcServer::IrcServer(IrcServerOptions options)
             << "Name = " << name_ << "\n"
             << "Info = Quillon test server\n"
             << "AdminInfo1 = Quillon tests\nAdminInfo2 = loopback\nAdminEMail = tests@quillon.invalid\n"
-            << "Listen = 127.0.0.1\n"
+            << "Listen = " << (ipv6_ ? "::1" : "127.0.0.1") << "\n"
             << "Ports = " << port_ << "\n"
             << "MotdPhrase = \"Quillon test server\"\n"
             << "[Limits]\nPingTimeout = " << options.pingTimeout << "\nPongTimeout = 20\nMaxConnectionsIP = 0\nMaxNickLength = 30\n"
@@ -107,7 +126,7 @@ bool IrcServer::Start()
     // A port just given up by the last run can stay in use for a moment: the server then ends at
     // once, and is started again.
     for (int i = 0; i < 1000; ++i) {
-        if (CanConnect(port_)) {
+        if (CanConnect(ipv6_, port_)) {
             starts_ = 0;
             error_.clear();
             return true;

@@ -12,6 +12,8 @@ struct IrcServerOptions {
     bool ident = false;
     // Seconds of silence before the server sends PING.
     int pingTimeout = 120;
+    // Listens on ::1 only, instead of 127.0.0.1.
+    bool ipv6 = false;
 };
 
 class IrcServer {
@@ -36,13 +38,14 @@ private:
     std::string name_ = "irc.test";
     std::string error_;
     unsigned short port_ = 0;
+    bool ipv6_ = false;
     pid_t pid_ = -1;
     // Starts of the current run's attempts, against a port that lingers.
     int starts_ = 0;
 };
 
-// A free TCP port on 127.0.0.1 (bound and released; good enough for a test).
-unsigned short FindFreePort();
+// A free TCP port on 127.0.0.1, or on ::1 (bound and released; good enough for a test).
+unsigned short FindFreePort(bool ipv6 = false);
 
 // A plain blocking IRC client over POSIX sockets: the independent second party of a test.
 class LineClient {
