@@ -70,6 +70,7 @@ void Application::Start()
     transport.SetReader(&connection);
     transport.SetNotify(&notifyWindow);
     flood.SetTarget(&transport);
+    flood.SetTransportBacklog([this] { return transport.QueuedBytes(); });
     writer.SetTransport(&flood);
     reader.SetNotifySink(&session);
     session.SetWriter(&writer);

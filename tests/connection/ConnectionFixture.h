@@ -42,6 +42,7 @@ protected:
         transport.SetReader(&connection);
         transport.SetNotify(&notifier);
         flood.SetTarget(&transport);
+        flood.SetTransportBacklog([this] { return transport.QueuedBytes(); });
         writer.SetTransport(&flood);
         reader.SetNotifySink(&session);
         session.SetWriter(&writer);

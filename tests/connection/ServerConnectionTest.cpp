@@ -231,6 +231,26 @@ TEST_F(ConnectionTest, NoRetryAfterWhatARetryWouldOnlyRepeat)
     }
 }
 
+TEST_F(ConnectionTest, MoreThanAMegabyteWaitingToBeSentEndsTheConnection)
+{
+    ScriptedServer server;
+    options.floodBurst = 1;
+    options.floodIntervalMs = 60000;
+    Connect(server.Port());
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.WaitForLine("NICK"));
+    server.Say(":srv 421 * CAP :Unknown command");
+    server.Say(":srv 001 quill :Welcome");
+    ASSERT_TRUE(WaitForState(ConnectionState::Registered));
+    const std::u16string text(400, u'x');
+    for (int i = 0; i < 2700 && connection.State() == ConnectionState::Registered; ++i)
+        session.Privmsg(u"#paste", text);
+    EXPECT_EQ(connection.State(), ConnectionState::WaitingToReconnect);
+    EXPECT_TRUE(SaidProgress("Connection lost: more than 1 MB of lines waited to be sent; reconnecting in 2 s"))
+        << Progress();
+    EXPECT_EQ(flood.QueuedBytes(), 0u);
+}
+
 TEST_F(ConnectionTest, ALostConnectionIsRetriedWithBackOffUntilDisconnect)
 {
     // Nothing listens: each attempt is refused.
