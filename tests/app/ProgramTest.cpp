@@ -278,6 +278,52 @@ TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
     EXPECT_NE(join.find("#handed"), std::string::npos) << join << ": the running one joined, on the same connection";
 }
 
+// Asks NAMES once a second until the nick is among the channel's members.
+bool WaitForMember(testing::LineClient& client, const std::string& channel, const std::string& nick,
+                   std::chrono::seconds timeout = std::chrono::seconds(30))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string names;
+        if (!client.SendLine("NAMES " + channel))
+            return false;
+        if (client.WaitFor(" 353 ", &names, std::chrono::seconds(2)) &&
+            (names.find(" " + nick) != std::string::npos || names.find(":" + nick) != std::string::npos ||
+             names.find("@" + nick) != std::string::npos))
+            return true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return false;
+}
+
+// The server restarts under the running program: it reconnects by itself and is back in the
+// channel it was started with and the one a link joined later.
+TEST(Program, AfterAServerRestartItRegistersAgainAndRejoins)
+{
+    testing::IrcServer server;
+    ASSERT_EQ(server.Error(), "");
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    FirstStart first("restart", {"--server", address, "--nick", "returner", "--join", "#start"});
+    ASSERT_TRUE(first.Started()) << first.Output();
+    {
+        testing::LineClient watcher;
+        ASSERT_TRUE(watcher.Connect(server.Port()));
+        ASSERT_TRUE(watcher.Register("watcher"));
+        ASSERT_TRUE(watcher.SendLine("JOIN #start"));
+        ASSERT_TRUE(WaitForMember(watcher, "#start", "returner")) << first.Output();
+        Finished handed = RunToEnd({"irc://" + address + "/later"}, first.Home());
+        EXPECT_EQ(handed.exitCode, 0) << handed.errors;
+        ASSERT_TRUE(WaitForMember(watcher, "#later", "returner")) << first.Output();
+    }
+    server.Stop();
+    ASSERT_TRUE(server.Start()) << server.Error();
+    testing::LineClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()));
+    ASSERT_TRUE(watcher.Register("watcher"));
+    EXPECT_TRUE(WaitForMember(watcher, "#start", "returner")) << first.Output() << server.Log();
+    EXPECT_TRUE(WaitForMember(watcher, "#later", "returner")) << first.Output();
+}
+
 // A logout, a shutdown or Ctrl+C ends the program as IRC > Exit does: its settings saved.
 TEST(Program, TerminationSignalsCloseItWithTheSettingsSaved)
 {
