@@ -341,6 +341,51 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     SaveArtifact("client_status_welcome.png");
 }
 
+// The server goes away under the client: the status window says so and when it tries again, the
+// IRC menu offers Disconnect, which stops the retries; Connect brings the client back, in its
+// channel. The ident server that cannot start is said, and the connection goes on without it.
+TEST_F(ClientTest, ALostConnectionIsRetriedUntilDisconnectAndConnectBringsItBack)
+{
+    UseTestServer(u"tester");
+    // The ident port is taken: starting the ident server fails.
+    LoopbackPeer identPort;
+    g_options.IdentEnable = true;
+    g_options.IdentPort = identPort.Port();
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ServerConnection& connection = app->GetConnection();
+    ASSERT_TRUE(WaitUntil([&] { return connection.IsRegistered(); })) << server.Log();
+    auto& status = *dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow());
+    auto statusSaid = [&](std::u16string_view text) {
+        const LineStore& lines = status.GetView().Lines();
+        for (int i = 0; i < lines.Count(); ++i)
+            if (lines.StrippedText(i).find(text) != std::u16string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(statusSaid(u"The ident server could not start: "));
+    EXPECT_TRUE(statusSaid(u"Connected; logging in..."));
+    Say(u"/join #kept");
+    ASSERT_TRUE(WaitUntil([&] { return Channel(u"#kept") != nullptr; }));
+
+    server.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return connection.State() == ConnectionState::WaitingToReconnect; }));
+    EXPECT_TRUE(statusSaid(u"; reconnecting in 2 s")) << win::Utf16ToUtf8(LastLine(status));
+    EXPECT_FALSE(Main().IsConnected());
+    EXPECT_NE(Channel(u"#kept"), nullptr) << "the channel keeps its tab";
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    EXPECT_EQ(connection.State(), ConnectionState::Idle);
+    EXPECT_TRUE(statusSaid(u"Reconnecting stopped."));
+    headless::AdvanceTime(std::chrono::seconds(10));
+    headless::PumpUntilIdle();
+    EXPECT_EQ(connection.State(), ConnectionState::Idle);
+
+    ASSERT_TRUE(server.Start()) << server.Error();
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(WaitUntil([&] { return connection.IsRegistered(); })) << server.Log();
+    ASSERT_TRUE(WaitUntil([&] { return Channel(u"#kept") && Channel(u"#kept")->FindNick(u"tester") >= 0; }));
+    g_options.IdentEnable = false;
+}
+
 TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
 {
     LoopbackPeer peer;
