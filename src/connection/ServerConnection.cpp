@@ -107,8 +107,7 @@ void ServerConnection::Connect(const ServerTarget& target, const ConnectionOptio
 void ServerConnection::JoinOnWelcome(std::vector<ChannelJoin> joins)
 {
     if (state_ == ConnectionState::Registered) {
-        welcomeJoins_ = std::move(joins);
-        SendWelcomeJoins();
+        SendJoins(joins);
         return;
     }
     welcomeJoins_.insert(welcomeJoins_.end(), std::make_move_iterator(joins.begin()),
@@ -241,6 +240,11 @@ void ServerConnection::OnClose()
 void ServerConnection::OnRead(const char* data, win::DWORD length)
 {
     lastReceived_ = Now();
+    // The keep-alive's answer (or anything else) came: the next PING after the next silence.
+    if (pingOutstanding_) {
+        pingOutstanding_ = false;
+        keepAliveTimer_.Start(KeepAliveIdleMs);
+    }
     reader_.OnRead(data, length);
 }
 
@@ -317,7 +321,13 @@ void ServerConnection::SendWelcomeJoins()
 {
     std::vector<ChannelJoin> joins = rejoin_.Channels();
     joins.insert(joins.end(), welcomeJoins_.begin(), welcomeJoins_.end());
+    // The start's joins come once; a later connection rejoins what is still open.
     welcomeJoins_.clear();
+    SendJoins(joins);
+}
+
+void ServerConnection::SendJoins(const std::vector<ChannelJoin>& joins)
+{
     for (const std::u16string& line : PackJoins(joins, JoinLineBytes, options_.utf8)) {
         auto [channels, keys] = SplitJoinLine(line);
         session_.Join(channels, keys);
@@ -372,8 +382,8 @@ void ServerConnection::OnKeepAlive()
     if (state_ != ConnectionState::Registered)
         return;
     std::uint32_t now = Now();
-    if (pingOutstanding_ && now - lastReceived_ >= now - pingSentAt_) {
-        // Nothing came since the PING.
+    // Still outstanding: nothing came since the PING.
+    if (pingOutstanding_) {
         std::uint32_t waited = now - pingSentAt_;
         if (waited >= PingTimeoutMs) {
             Lose(win::Format(u"no data from the server for %u s", Seconds(waited)));
@@ -382,7 +392,6 @@ void ServerConnection::OnKeepAlive()
         keepAliveTimer_.Start(PingTimeoutMs - waited);
         return;
     }
-    pingOutstanding_ = false;
     std::uint32_t silence = now - lastReceived_;
     if (silence < KeepAliveIdleMs) {
         keepAliveTimer_.Start(KeepAliveIdleMs - silence);

@@ -139,6 +139,7 @@ private:
     void OnWelcome();
     void OnNickRefused(int numeric);
     void SendWelcomeJoins();
+    void SendJoins(const std::vector<ChannelJoin>& joins);
     // Ends the socket, the timers and the ident responder; StatusDisconnected when the socket was
     // up. Leaves the state to the caller.
     void TearDown();

@@ -168,6 +168,14 @@ TEST_F(ConnectionTest, EachTimeOutCountsAsALossAndIsRetried)
         server.Forget();
         Advance(std::chrono::milliseconds(ServerConnection::KeepAliveIdleMs));
         ASSERT_TRUE(server.WaitForLine("PING")) << server.Received();
+        // Answered: the next PING only after the next 30 s of silence.
+        server.Say(":srv PONG srv :quill");
+        ASSERT_TRUE(PumpUntil([&] { return events.events.back().idEvent == CmdPong; }));
+        server.Forget();
+        Advance(std::chrono::milliseconds(ServerConnection::KeepAliveIdleMs - 1000));
+        EXPECT_FALSE(server.WaitForLine("PING", 100ms)) << server.Received();
+        Advance(1000ms);
+        ASSERT_TRUE(server.WaitForLine("PING")) << server.Received();
         Advance(std::chrono::milliseconds(ServerConnection::PingTimeoutMs - 1000));
         EXPECT_EQ(connection.State(), ConnectionState::Registered);
         Advance(1000ms);
