@@ -259,6 +259,37 @@ TEST_F(ConnectionTest, MoreThanAMegabyteWaitingToBeSentEndsTheConnection)
     EXPECT_EQ(flood.QueuedBytes(), 0u);
 }
 
+TEST_F(ConnectionTest, AServerThatStopsReadingIsLeftAfterAMinuteWithoutProgress)
+{
+    ScriptedServer server;
+    options.floodIntervalMs = 0;
+    Connect(server.Port());
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.WaitForLine("NICK"));
+    server.Say(":srv 421 * CAP :Unknown command");
+    server.Say(":srv 001 quill :Welcome");
+    ASSERT_TRUE(WaitForState(ConnectionState::Registered));
+    // The server reads no more: the socket's buffers fill, then the transport's queue.
+    const std::u16string text(400, u'x');
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < 100; ++i)
+            session.Privmsg(u"#paste", text);
+        return transport.QueuedBytes() > 64 * 1024;
+    }, 30s));
+    // The watch looks every 5 s while nothing waits, then every second; the stall counts from the
+    // first look that saw bytes wait.
+    int seconds = 0;
+    while (connection.State() == ConnectionState::Registered && seconds < 70) {
+        Advance(1000ms);
+        ++seconds;
+    }
+    EXPECT_EQ(connection.State(), ConnectionState::WaitingToReconnect);
+    EXPECT_GE(seconds, 60);
+    EXPECT_LE(seconds, 66);
+    EXPECT_TRUE(SaidProgress("Connection lost: the server has not read anything for 60 s; reconnecting in 2 s"))
+        << Progress();
+}
+
 TEST_F(ConnectionTest, ALostConnectionIsRetriedWithBackOffUntilDisconnect)
 {
     // Nothing listens: each attempt is refused.
