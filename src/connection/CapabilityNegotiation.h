@@ -22,8 +22,9 @@ struct CapabilityRow {
     std::u16string name;
     // Asked for whenever the server offers it (names compare exactly, as servers send them).
     bool request = true;
-    // The capability was enabled (ACK) or is gone (DEL, or a connection that ends); `value` is what
-    // the server listed after "=" (empty when nothing).
+    // The capability was enabled (ACK; again when a NEW changes its value) or is gone (DEL, "-name"
+    // in an ACK, or a connection that ends); `value` is what the server listed after "=" (empty
+    // when nothing).
     std::function<void(bool enabled, std::u16string_view value)> onChange;
 };
 
@@ -54,7 +55,8 @@ public:
     void GiveUp();
     // The welcome came: CAP END is never sent from now on; NEW and DEL are still followed.
     void OnRegistered();
-    // Keeps CAP END back until Release (for an exchange such as SASL that must end first).
+    // Keeps CAP END back until Release (for an exchange such as SASL that must end first). Holds
+    // count; Begin and Reset drop them all.
     void Hold();
     void Release();
     // The connection ended: every enabled capability is reported gone.
