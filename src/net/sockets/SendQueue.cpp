@@ -31,6 +31,12 @@ bool SendQueue::PushWhenRoom(const char* data, std::size_t length, std::size_t m
     return true;
 }
 
+void SendQueue::SetWriter()
+{
+    std::lock_guard lock(mutex_);
+    hasWriter_ = true;
+}
+
 bool SendQueue::Take(std::string& batch)
 {
     batch.clear();
@@ -54,13 +60,14 @@ void SendQueue::Written(std::size_t length)
     writtenCondition_.notify_all();
 }
 
-bool SendQueue::Fail()
+bool SendQueue::Fail(long error)
 {
     bool news;
     {
         std::lock_guard lock(mutex_);
         news = !ended_ && !failed_;
         failed_ = true;
+        failure_.store(error, std::memory_order_relaxed);
         pending_.clear();
         queued_.store(0, std::memory_order_relaxed);
     }

@@ -29,15 +29,18 @@ public:
     bool PushWhenRoom(const char* data, std::size_t length, std::size_t maxQueued);
 
     // Before the send thread starts: from now on a close waits for the queued bytes to be written.
-    void SetWriter() { hasWriter_ = true; }
+    void SetWriter();
     // The send thread: waits for bytes and moves all of them into `batch`; false when there is
     // nothing more to write (the queue ended).
     bool Take(std::string& batch);
     // The send thread: `length` bytes of its batch went out.
     void Written(std::size_t length);
-    // The send thread: a send failed. What is queued is dropped and queuing fails from now on.
-    // True when the failure is news to the owner (it did not close the connection itself).
-    bool Fail();
+    // The send thread: a send failed with the Winsock error given. What is queued is dropped and
+    // queuing fails from now on. True when the failure is news to the owner (it did not close the
+    // connection itself).
+    bool Fail(long error);
+    // The error a send failed with; 0 while none did.
+    long Failure() const { return failure_.load(std::memory_order_relaxed); }
 
     // The owner closes the connection: queuing fails from now on; with `flush`, waits (within the
     // bounds above) for the send thread to write what is queued. What is left is dropped.
@@ -57,6 +60,7 @@ private:
     std::string pending_;
     std::atomic<std::size_t> queued_{0};
     std::atomic<std::uint64_t> sent_{0};
+    std::atomic<long> failure_{0};
     bool hasWriter_ = false;
     bool ended_ = false;
     bool failed_ = false;

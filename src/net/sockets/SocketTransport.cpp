@@ -78,16 +78,17 @@ win::DWORD SendThreadProc(void* parameter)
 {
     ConnectionPtr connection = TakeReference(parameter);
     const win::SOCKET socket = connection->socket.load();
+    const NotifyTarget target = connection->target;
     SendQueue& queue = connection->sendQueue;
     std::string batch;
     while (queue.Take(batch)) {
         for (std::size_t offset = 0; offset < batch.size(); offset += SendSliceBytes) {
             const std::size_t slice = std::min(SendSliceBytes, batch.size() - offset);
             if (win::send(socket, batch.data() + offset, static_cast<int>(slice), 0) == win::SOCKET_ERROR) {
-                const auto error = static_cast<std::intptr_t>(win::WSAGetLastError());
+                const auto error = static_cast<long>(win::WSAGetLastError());
                 // A failure the owner's close caused (the socket closed under the send) is no news.
-                if (queue.Fail())
-                    connection->target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
+                if (queue.Fail(error))
+                    target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
                 return 0;
             }
             queue.Written(slice);
@@ -102,7 +103,7 @@ win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
     connection->sendQueue.SetWriter();
     win::HRESULT result = StartWorker(SendThreadProc, connection);
     if (win::FAILED(result)) {
-        connection->sendQueue.Fail();
+        connection->sendQueue.Fail(win::WSAENOTCONN);
         return result;
     }
     return StartWorker(ReceiveThreadProc, connection);
@@ -419,11 +420,13 @@ int SocketTransport::OnRecvNotify(Connection& connection, std::intptr_t length, 
         return 1;
     if (length > 0)
         return DeliverChunks(connection, reinterpret_cast<const char*>(dataOrError), length);
-    if (length == 0) {
+    // The system tells a reset once: when a send saw it first, receiving only finds the end.
+    const long sendFailure = connection.sendQueue.Failure();
+    if (length == 0 && sendFailure == 0) {
         Close();
         return 1;
     }
-    auto error = static_cast<long>(dataOrError);
+    auto error = length == 0 ? sendFailure : static_cast<long>(dataOrError);
     if (error != win::WSAESHUTDOWN && sink_) {
         sink_->OnError(win::HRESULT_FROM_WIN32(error));
         if (!connection.owner)
