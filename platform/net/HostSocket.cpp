@@ -233,7 +233,9 @@ ResolveStatus ResolveHost(const char* name, HostAddresses& result)
 AddressStatus ResolveAddresses(const ResolveRequest& request, Resolution& result)
 {
     ::addrinfo hints{};
-    hints.ai_family = request.family == FamilyFilter::V4 ? AF_INET : request.family == FamilyFilter::V6 ? AF_INET6 : AF_UNSPEC;
+    hints.ai_family = request.family == FamilyFilter::V4   ? AF_INET
+                      : request.family == FamilyFilter::V6 ? AF_INET6
+                                                           : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = (request.passive ? AI_PASSIVE : 0) | (request.canonicalName ? AI_CANONNAME : 0) |
@@ -256,6 +258,8 @@ AddressStatus ResolveAddresses(const ResolveRequest& request, Resolution& result
         return AddressStatus::BadFamily;
     case EAI_SERVICE:
         return AddressStatus::BadService;
+    case EAI_BADFLAGS:
+        return AddressStatus::BadFlags;
     case EAI_SYSTEM:
         return AddressStatus::SystemError;
     default:

@@ -71,7 +71,9 @@ struct Resolution {
     std::vector<Endpoint> endpoints; // stream entries, in the resolver's order
 };
 
-enum class AddressStatus { Found, NotFound, NoData, TryAgain, NoRecovery, NoMemory, BadFamily, BadService, SystemError };
+enum class AddressStatus {
+    Found, NotFound, NoData, TryAgain, NoRecovery, NoMemory, BadFamily, BadService, BadFlags, SystemError
+};
 
 // SystemError leaves errno.
 AddressStatus ResolveAddresses(const ResolveRequest& request, Resolution& result);

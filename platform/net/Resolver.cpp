@@ -115,6 +115,8 @@ int AddressError(host::AddressStatus status)
         return WSAEAFNOSUPPORT;
     case host::AddressStatus::BadService:
         return WSATYPE_NOT_FOUND;
+    case host::AddressStatus::BadFlags:
+        return WSAEINVAL;
     case host::AddressStatus::SystemError:
         return net::WinsockErrorFromErrno(errno);
     case host::AddressStatus::NoRecovery:
@@ -337,7 +339,8 @@ const char* inet_ntop(int family, const void* address, char* buffer, std::size_t
         SetLastError(WSA_INVALID_PARAMETER);
         return nullptr;
     }
-    const char* text = host::FormatAddress(family == AF_INET6 ? host::Family::V6 : host::Family::V4, address, buffer, size);
+    host::Family hostFamily = family == AF_INET6 ? host::Family::V6 : host::Family::V4;
+    const char* text = host::FormatAddress(hostFamily, address, buffer, size);
     if (!text)
         SetLastError(WSA_INVALID_PARAMETER);
     return text;

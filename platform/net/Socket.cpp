@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <iterator>
-#include <mutex>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -323,11 +322,12 @@ int send(SOCKET s, const char* buffer, int length, int flags)
         return Fail(WSAEOPNOTSUPP);
     // The time-out counts from the call, so waiting for another sender's turn is part of it.
     const WaitLimit limit(socket->sendTimeout.load());
-    std::unique_lock guard(socket->sendLock, std::defer_lock);
-    if (limit.Left() < 0)
-        guard.lock();
-    else if (!guard.try_lock_for(std::chrono::milliseconds(limit.Left())))
+    if (!socket->TakeSendTurn(limit.Left()))
         return Fail(WSAETIMEDOUT);
+    struct EndTurn {
+        net::SocketObject& socket;
+        ~EndTurn() { socket.EndSendTurn(); }
+    } endTurn{*socket};
     int done = 0;
     do {
         if (socket->IsClosed())

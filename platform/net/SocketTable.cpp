@@ -71,6 +71,27 @@ int SocketObject::Wait(short events, int timeoutMs) const
     }
 }
 
+bool SocketObject::TakeSendTurn(int timeoutMs)
+{
+    std::unique_lock guard(sendLock);
+    auto free = [this] { return !sending; };
+    if (timeoutMs < 0)
+        sendTurnEnded.wait(guard, free);
+    else if (!sendTurnEnded.wait_for(guard, std::chrono::milliseconds(timeoutMs), free))
+        return false;
+    sending = true;
+    return true;
+}
+
+void SocketObject::EndSendTurn()
+{
+    {
+        std::lock_guard guard(sendLock);
+        sending = false;
+    }
+    sendTurnEnded.notify_one();
+}
+
 void SocketObject::Close()
 {
     closed.store(true);

@@ -4,6 +4,7 @@
 #include "platform/net/Winsock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -39,12 +40,17 @@ public:
     std::atomic<DWORD> receiveTimeout{0};
     std::atomic<bool> receiveShutDown{false};
     std::atomic<bool> sendShutDown{false};
-    // One send at a time, so that whole buffers of concurrent senders never interleave.
-    std::timed_mutex sendLock;
+    // One send at a time, so that whole buffers of concurrent senders never interleave: a sender
+    // waits its turn, up to `timeoutMs` when that is not negative (false: it timed out).
+    bool TakeSendTurn(int timeoutMs);
+    void EndSendTurn();
 
 private:
     const int fd;
     const int wakeFd;
+    std::mutex sendLock;
+    std::condition_variable sendTurnEnded;
+    bool sending = false;
     std::atomic<bool> closed{false};
 };
 

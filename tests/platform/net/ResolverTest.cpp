@@ -224,21 +224,28 @@ TEST(Resolver, GetAddrInfoFailuresGiveWinsockErrors)
         const char* description;
         const char* node;
         const char* service;
-        addrinfo hints;
+        int flags;
+        int family;
+        int socketType;
         int error;
     } cases[] = {
-        {"a name that can't exist", "no-such-host.invalid", nullptr, {0, AF_UNSPEC, SOCK_STREAM, 0, 0, nullptr, nullptr, nullptr}, WSAHOST_NOT_FOUND},
-        {"a name where a number must be", "localhost", nullptr, {AI_NUMERICHOST, AF_UNSPEC, 0, 0, 0, nullptr, nullptr, nullptr}, WSAHOST_NOT_FOUND},
-        {"an IPv4 number asked as IPv6", "127.0.0.1", nullptr, {AI_NUMERICHOST, AF_INET6, 0, 0, 0, nullptr, nullptr, nullptr}, WSANO_DATA},
-        {"an unknown service", "127.0.0.1", "no-such-service", {0, AF_UNSPEC, 0, 0, 0, nullptr, nullptr, nullptr}, WSATYPE_NOT_FOUND},
-        {"neither node nor service", nullptr, nullptr, {0, AF_UNSPEC, 0, 0, 0, nullptr, nullptr, nullptr}, WSAHOST_NOT_FOUND},
-        {"an unknown family", "127.0.0.1", nullptr, {0, 17, 0, 0, 0, nullptr, nullptr, nullptr}, WSAEAFNOSUPPORT},
-        {"datagrams", "127.0.0.1", nullptr, {0, AF_UNSPEC, 2, 0, 0, nullptr, nullptr, nullptr}, WSAESOCKTNOSUPPORT},
-        {"an unknown flag", "127.0.0.1", nullptr, {0x10000, AF_UNSPEC, 0, 0, 0, nullptr, nullptr, nullptr}, WSAEINVAL},
+        {"a name that can't exist", "no-such-host.invalid", nullptr, 0, AF_UNSPEC, SOCK_STREAM, WSAHOST_NOT_FOUND},
+        {"a name where a number must be", "localhost", nullptr, AI_NUMERICHOST, AF_UNSPEC, 0, WSAHOST_NOT_FOUND},
+        {"an IPv4 number asked as IPv6", "127.0.0.1", nullptr, AI_NUMERICHOST, AF_INET6, 0, WSANO_DATA},
+        {"an unknown service", "127.0.0.1", "no-such-service", 0, AF_UNSPEC, 0, WSATYPE_NOT_FOUND},
+        {"neither node nor service", nullptr, nullptr, 0, AF_UNSPEC, 0, WSAHOST_NOT_FOUND},
+        {"an unknown family", "127.0.0.1", nullptr, 0, 17, 0, WSAEAFNOSUPPORT},
+        {"datagrams", "127.0.0.1", nullptr, 0, AF_UNSPEC, 2, WSAESOCKTNOSUPPORT},
+        {"an unknown flag", "127.0.0.1", nullptr, 0x10000, AF_UNSPEC, 0, WSAEINVAL},
+        {"a canonical name of no node", nullptr, "6667", AI_CANONNAME, AF_UNSPEC, 0, WSAEINVAL},
     };
     for (const Case& c : cases) {
+        addrinfo hints{};
+        hints.ai_flags = c.flags;
+        hints.ai_family = c.family;
+        hints.ai_socktype = c.socketType;
         addrinfo* list = reinterpret_cast<addrinfo*>(1);
-        EXPECT_EQ(getaddrinfo(c.node, c.service, &c.hints, &list), c.error) << c.description;
+        EXPECT_EQ(getaddrinfo(c.node, c.service, &hints, &list), c.error) << c.description;
         EXPECT_EQ(list, nullptr) << c.description;
         EXPECT_EQ(WSAGetLastError(), c.error) << c.description;
     }
