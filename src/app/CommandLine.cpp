@@ -1,6 +1,7 @@
 #include "src/app/CommandLine.h"
 
 #include "src/irc/IrcLink.h"
+#include "src/irc/ServerAddress.h"
 #include "src/settings/HostName.h"
 
 #include "platform/base/Utf16.h"
@@ -19,7 +20,8 @@ const char* const UsageText =
     "\n"
     "Options:\n"
     "  --server HOST[:PORT]   connect to this server at start (port 6667 unless given), for this run\n"
-    "                         only: the saved settings stay as they are\n"
+    "                         only: the saved settings stay as they are; an IPv6 address as\n"
+    "                         [ADDRESS]:PORT, or bare (::1) for port 6667\n"
     "  --nick NAME            the nickname to use on that server\n"
     "  --join CHANNEL         join this channel once connected (may be given more than once)\n"
     "  --quit-after MS        close the client after MS milliseconds (for scripts and tests)\n"
@@ -103,10 +105,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         bool hasValue = i + 1 < arguments.size();
         if (argument == "--server" && hasValue) {
-            ServerAddressText address = ParseServerText(win::Utf8ToUtf16(arguments[++i]));
-            if (address.host.empty() || address.port == 0)
-                return Refuse("--server wants HOST or HOST:PORT");
+            const std::u16string typed = win::Utf8ToUtf16(arguments[++i]);
             // The name itself is not repeated: it may hold control characters meant for no terminal.
+            if (HostNameFault fault = CheckServerTextCharacters(typed); fault != HostNameFault::None)
+                return Refuse("--server: " + win::Utf16ToUtf8(HostNameFaultText(fault)));
+            ServerAddressText address = ParseServerText(typed);
+            if (!address.Usable())
+                return Refuse("--server wants HOST or HOST:PORT, an IPv6 address as [ADDRESS]:PORT, with a port "
+                              "from 1 to 65535");
             if (HostNameFault fault = CheckHostName(address.host); fault != HostNameFault::None)
                 return Refuse("--server: " + win::Utf16ToUtf8(HostNameFaultText(fault)));
             server = true;

@@ -134,11 +134,15 @@ void DCCManager::Chat(std::u16string_view nick)
     TRACE(u"DCCManager(0x%08X)::Chat(\"%s\")", this, nick);
     if (nick.empty())
         return;
+    // Asked before anything listens or a window opens, so a refused offer leaves nothing behind.
+    std::optional<std::uint32_t> address = OfferAddress(u"CHAT", nick);
+    if (!address)
+        return;
     ShowList(true);
     auto chat = std::make_unique<DCCChat>(*this);
     if (!chat->SetUpOffer(nick))
         return;
-    std::u16string text = win::Format(u"CHAT chat %u %u", AdvertisedAddress(), chat->GetLocalPort());
+    std::u16string text = win::Format(u"CHAT chat %u %u", *address, chat->GetLocalPort());
     AddSession(std::move(chat));
     SendDccRequest(nick, text);
 }
@@ -148,12 +152,16 @@ void DCCManager::Send(std::u16string_view nick)
     TRACE(u"DCCManager(0x%08X)::Send(\"%s\")", this, nick);
     if (nick.empty())
         return;
+    // Before the file dialog: the person should not pick a file that cannot be offered.
+    std::optional<std::uint32_t> address = OfferAddress(u"SEND", nick);
+    if (!address)
+        return;
     ShowList(true);
     auto send = std::make_unique<DCCSend>(*this);
     if (!send->SetUpOffer(nick))
         return;
-    std::u16string text = win::Format(u"SEND %s %u %u %u", send->GetFileName(), AdvertisedAddress(),
-                                      send->GetLocalPort(), send->GetFileSize());
+    std::u16string text = win::Format(u"SEND %s %u %u %u", send->GetFileName(), *address, send->GetLocalPort(),
+                                      send->GetFileSize());
     AddSession(std::move(send));
     SendDccRequest(nick, text);
 }
@@ -185,10 +193,41 @@ win::HWND DCCManager::GetDialogOwner() const
 
 void DCCManager::OnListWindowDestroyed() { listWindow_ = nullptr; }
 
-std::uint32_t DCCManager::AdvertisedAddress()
+namespace {
+
+// A dotted IPv4 address a peer can connect to, in host order.
+std::optional<std::uint32_t> DottedAddress(std::u16string_view text)
 {
-    std::string text = win::Utf16ToUtf8(g_options.GetDccAddress());
-    return win::ntohl(win::inet_addr(text.c_str()));
+    if (text.empty())
+        return std::nullopt;
+    std::string bytes = win::Utf16ToUtf8(text);
+    std::uint32_t address = win::ntohl(win::inet_addr(bytes.c_str()));
+    if (address == 0 || address == 0xFFFFFFFF)
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> DCCManager::AdvertisedAddress()
+{
+    const std::u16string chosen = g_options.GetDccAddress();
+    for (std::u16string_view text : {std::u16string_view(chosen), std::u16string_view(LocalAddress()),
+                                     std::u16string_view(ServerAddress()), std::u16string_view(g_options.CustomAddress)}) {
+        if (std::optional<std::uint32_t> address = DottedAddress(text))
+            return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> DCCManager::OfferAddress(std::u16string_view kind, std::u16string_view nick)
+{
+    std::optional<std::uint32_t> address = AdvertisedAddress();
+    if (!address)
+        Notify(win::Format(u"DCC %s to %s not offered: DCC runs over IPv4, and neither the connection to the "
+                           u"server nor the DCC settings give an IPv4 address. Set one in Options > DCC.",
+                           kind, nick));
+    return address;
 }
 
 void DCCManager::OnEvent(NetworkEvent& event)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,11 @@ public:
     // Appends a session that is set up to the registry and lists it.
     DCCSession& AddSession(std::unique_ptr<DCCSession> session);
 
-    // The address the user's offers advertise, in host order: the dotted DCC address of the
-    // settings, or all bits set when that text is no dotted address.
-    static std::uint32_t AdvertisedAddress();
+    // The IPv4 address the user's offers advertise, in host order: the one LocalAddressMethod
+    // chooses, else the first dotted address of the connection's local address, the address the
+    // server reports and the custom address (a connection over IPv6 has no IPv4 local address, and
+    // the server may not have told us ours yet). Nothing when none of them is one.
+    static std::optional<std::uint32_t> AdvertisedAddress();
 
 private:
     void OnSend(std::u16string_view source, const DCCRequest& request);
@@ -73,6 +76,9 @@ private:
     void RefuseRequest(std::u16string_view source, const DCCRequest& request);
     // A resume position of 4 GiB or more, for a session it would apply to.
     void RefuseResume(std::u16string_view nick, std::u16string_view command, std::u16string_view fileName);
+    // The address for an offer of `kind` ("CHAT", "SEND") to `nick`; without one the status window
+    // says why nothing is offered and where an address is set.
+    std::optional<std::uint32_t> OfferAddress(std::u16string_view kind, std::u16string_view nick);
 
     MainWindowServices* mainWindow_ = nullptr;
     Session* session_ = nullptr;

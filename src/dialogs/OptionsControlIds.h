@@ -18,11 +18,13 @@ constexpr int IDC_PAGE_ABOUT = 206;
 
 // "Server".
 constexpr int IDC_NICKNAME = 1000;
+constexpr int IDC_ALT_NICKNAME = 1003;
 constexpr int IDC_REALNAME = 1001;
 constexpr int IDC_SERVER = 1002;
 constexpr int IDC_SERVER_REMOVE = 1005;
 constexpr int IDC_SERVER_PORT = 1007;
 constexpr int IDC_SERVER_PASSWORD = 1016;
+constexpr int IDC_RECONNECT = 1004;
 constexpr int IDC_QUITMSG = 1026;
 constexpr int IDC_ENCODING_UTF8 = 1105;
 constexpr int IDC_ENCODING_SYSTEM = 1106;

@@ -2,6 +2,7 @@
 
 #include "src/core/ProductInfo.h"
 #include "src/dialogs/OptionsControlIds.h"
+#include "src/irc/ServerAddress.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/HostName.h"
 #include "src/ui/EditMenu.h"
@@ -22,8 +23,16 @@ constexpr int MaxRealNameLength = 128;
 constexpr int MaxPortLength = 5;
 constexpr int MaxQuitMsgLength = 510;
 constexpr std::size_t MaxServerLength = 1024;
-// Shown for a server not yet known, and stored for one whose port is unusable.
-constexpr std::uint16_t DefaultServerPort = 6667;
+
+// What a typed server names: a known one as it is stored (kept usable whatever its name holds),
+// else "host", "host:port", "[address]:port" or a bare IPv6 address, whose port wins over the
+// port field's.
+ServerAddressText TypedServer(const Options& options, const std::u16string& server)
+{
+    if (options.hosts.FindHost(server))
+        return ServerAddressText{server, DefaultServerPort, false};
+    return ParseServerText(server);
+}
 
 } // namespace
 
@@ -36,21 +45,25 @@ void OptionsServerPage::Fill()
     win::SendMessage(servers, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(win::GetStockObject(win::SYSTEM_FONT)),
                      win::FALSE);
     LimitText(IDC_NICKNAME, MaxNickLength);
+    LimitText(IDC_ALT_NICKNAME, MaxNickLength);
     LimitText(IDC_REALNAME, MaxRealNameLength);
     LimitText(IDC_SERVER_PORT, MaxPortLength);
     LimitText(IDC_QUITMSG, MaxQuitMsgLength);
     win::SendMessage(servers, win::CB_LIMITTEXT, MaxServerLength, 0);
     // Colour codes belong in what others read, not in names and numbers.
     AttachEditMenu(Item(IDC_NICKNAME), false);
+    AttachEditMenu(Item(IDC_ALT_NICKNAME), false);
     AttachEditMenu(Item(IDC_REALNAME), true);
     AttachEditMenu(win::GetWindow(servers, win::GW_CHILD), false);
     AttachEditMenu(Item(IDC_SERVER_PORT), false);
     AttachEditMenu(Item(IDC_QUITMSG), true);
 
     SetItemText(IDC_NICKNAME, options.NickName);
+    SetItemText(IDC_ALT_NICKNAME, options.AltNickName);
     SetItemText(IDC_REALNAME, options.GetRealName());
     win::SetDlgItemInt(hwnd, IDC_SERVER_PORT, DefaultServerPort, win::FALSE);
     SetItemText(IDC_QUITMSG, options.GetQuitMsg());
+    SetChecked(IDC_RECONNECT, options.Reconnect);
     win::CheckRadioButton(hwnd, IDC_ENCODING_UTF8, IDC_ENCODING_SYSTEM,
                           options.UTF8 ? IDC_ENCODING_UTF8 : IDC_ENCODING_SYSTEM);
 
@@ -81,7 +94,14 @@ std::optional<OptionsPage::Refusal> OptionsServerPage::Check() const
     // Empty leaves the servers as they are; a known one (stored before these checks) stays usable.
     if (server.empty() || options.hosts.FindHost(server))
         return std::nullopt;
-    const HostNameFault fault = CheckHostName(server);
+    HostNameFault fault = CheckServerTextCharacters(server);
+    const ServerAddressText typed = TypedServer(options, server);
+    if (fault == HostNameFault::None && !typed.Usable())
+        return Refusal{IDC_SERVER, u"Type the server as a host name or address, with a port from 1 to 65535 "
+                                   u"after a colon if you like: irc.example.net:6697, or [2001:db8::1]:6697 for "
+                                   u"an IPv6 address."};
+    if (fault == HostNameFault::None)
+        fault = CheckHostName(typed.host);
     if (fault == HostNameFault::None)
         return std::nullopt;
     return Refusal{IDC_SERVER, std::u16string(HostNameFaultText(fault)) +
@@ -94,15 +114,18 @@ void OptionsServerPage::Read()
     TRACE(u"OptionsServerPage(0x%08X)::Read()", this);
     std::u16string nick = ItemText(IDC_NICKNAME);
     options.NickName = nick.empty() ? std::u16string(ProductName) : nick;
+    options.AltNickName = ItemText(IDC_ALT_NICKNAME);
     options.SetRealName(ItemText(IDC_REALNAME));
-    std::u16string server = ItemText(IDC_SERVER, MaxServerLength);
-    if (!server.empty()) {
+    const std::u16string server = ItemText(IDC_SERVER, MaxServerLength);
+    // Check has refused an unusable server already; one is never stored with an empty name.
+    if (const ServerAddressText typed = TypedServer(options, server); typed.Usable()) {
         std::optional<win::UINT> port = ItemNumber(IDC_SERVER_PORT);
         bool usable = port && *port >= 1 && *port <= 65535;
-        options.SetServer(server, usable ? static_cast<std::uint16_t>(*port) : DefaultServerPort,
-                          ItemText(IDC_SERVER_PASSWORD));
+        std::uint16_t fieldPort = usable ? static_cast<std::uint16_t>(*port) : DefaultServerPort;
+        options.SetServer(typed.host, typed.hasPort ? typed.port : fieldPort, ItemText(IDC_SERVER_PASSWORD));
     }
     options.SetQuitMsg(ItemText(IDC_QUITMSG));
+    options.Reconnect = IsChecked(IDC_RECONNECT);
     options.UTF8 = IsChecked(IDC_ENCODING_UTF8);
 }
 

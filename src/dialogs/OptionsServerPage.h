@@ -1,6 +1,7 @@
 #pragma once
-// The "Server" page: nickname, real name, the known servers with their ports and passwords, the
-// default quit message and the text encoding.
+// The "Server" page: nickname and alternative nickname, real name, the known servers with their
+// ports and passwords, whether a lost connection is retried, the default quit message and the text
+// encoding.
 
 #include "src/dialogs/OptionsPage.h"
 

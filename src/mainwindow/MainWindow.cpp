@@ -48,25 +48,6 @@ void SettingsMessage(win::HWND owner, const std::u16string& text)
 
 } // namespace
 
-ServerAddressText ParseServerText(std::u16string_view text)
-{
-    ServerAddressText address;
-    std::size_t colon = text.find(u':');
-    if (colon == std::u16string_view::npos) {
-        address.host = text;
-        return address;
-    }
-    address.host = text.substr(0, colon);
-    address.port = 0;
-    // Digits up to the first other character, kept to 16 bits as the port field is.
-    for (char16_t c : text.substr(colon + 1)) {
-        if (c < u'0' || c > u'9')
-            break;
-        address.port = static_cast<std::uint16_t>(address.port * 10 + (c - u'0'));
-    }
-    return address;
-}
-
 MainWindow::MainWindow() { TRACE(u"MainWindow(0x%08X)::MainWindow()", this); }
 
 MainWindow::~MainWindow() { TRACE(u"MainWindow(0x%08X)::~MainWindow()", this); }

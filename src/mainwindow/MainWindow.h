@@ -9,6 +9,7 @@
 #include "src/core/EventSink.h"
 #include "src/core/DCCHandler.h"
 #include "src/ident/IdentServer.h"
+#include "src/irc/ServerAddress.h"
 #include "src/irc/Session.h"
 #include "src/mainwindow/QueryOpenLimit.h"
 #include "src/mainwindow/WindowIndex.h"
@@ -36,14 +37,6 @@ constexpr const char16_t* MainWindowClassName = u"QuillonWindow";
 constexpr const char16_t* SettingsKey = u"Software\\Brightwell\\Quillon";
 // The help's table of contents, which F1 and the Help command open.
 constexpr const char16_t* HelpPage = u"Quillon.htm#Main_Contents";
-
-// "host[:port]": the port after the first ":" as a decimal number kept to 16 bits (0 when it is no
-// number), 6667 without a colon.
-struct ServerAddressText {
-    std::u16string host;
-    std::uint16_t port = 6667;
-};
-ServerAddressText ParseServerText(std::u16string_view text);
 
 // A channel to join once the server has welcomed us.
 struct StartJoin {

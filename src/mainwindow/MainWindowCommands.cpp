@@ -310,7 +310,17 @@ bool MainWindow::ProcessSlashCommand()
 
 void MainWindow::RunServerCommand(std::u16string_view arguments)
 {
-    ServerAddressText address = ParseServerText(InputWord(arguments, 0));
+    std::u16string_view typed = InputWord(arguments, 0);
+    if (HostNameFault fault = CheckServerTextCharacters(typed); fault != HostNameFault::None) {
+        defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));
+        return;
+    }
+    ServerAddressText address = ParseServerText(typed);
+    if (!typed.empty() && !address.Usable()) {
+        defaultWindow->AddLine(u"/server: give the server as HOST, HOST:PORT or [ADDRESS]:PORT, with a port from 1 "
+                               u"to 65535.");
+        return;
+    }
     // The server joins the settings, which must be able to keep its name.
     if (HostNameFault fault = CheckHostName(address.host); fault != HostNameFault::None) {
         defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));

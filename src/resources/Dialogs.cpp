@@ -96,26 +96,31 @@ DialogTemplate Options()
     });
 }
 
+// Taller than the room above the tabs, so it scrolls: nothing reaches past x 126, where the scroll
+// bar begins.
 DialogTemplate ServerPage()
 {
-    return Page(150, {
-        Label(u"Nickname", {3, 3, 130, 8}),
-        Edit(1000, {3, 12, 130, 12}),
-        Label(u"Real Name", {3, 27, 130, 8}),
-        Edit(1001, {3, 36, 130, 12}),
-        Label(u"Server", {3, 51, 130, 8}),
-        Item(win::WC_COMBOBOX, 1002, u"", {3, 60, 93, 80},
+    return Page(186, {
+        Label(u"Nickname", {3, 3, 123, 8}),
+        Edit(1000, {3, 12, 123, 12}),
+        Label(u"Alternative Nickname", {3, 27, 123, 8}),
+        Edit(1003, {3, 36, 123, 12}),
+        Label(u"Real Name", {3, 51, 123, 8}),
+        Edit(1001, {3, 60, 123, 12}),
+        Label(u"Server", {3, 75, 123, 8}),
+        Item(win::WC_COMBOBOX, 1002, u"", {3, 84, 86, 80},
              TabStop | win::CBS_DROPDOWN | win::CBS_SORT | win::CBS_AUTOHSCROLL | win::WS_VSCROLL),
-        Push(1005, u"Remove", {99, 59, 34, 14}),
-        Label(u"Port", {3, 76, 34, 8}),
-        Edit(1007, {3, 85, 34, 12}, win::ES_NUMBER),
-        Label(u"Password (optional)", {43, 76, 90, 8}),
-        Edit(1016, {43, 85, 90, 12}, win::ES_PASSWORD),
-        Label(u"Default Quit Message", {3, 100, 130, 8}),
-        Edit(1026, {3, 109, 130, 12}),
-        Label(u"Text Encoding:", {3, 125, 130, 8}),
-        Radio(1105, u"UTF-8", {3, 135, 50, 10}, true),
-        Radio(1106, u"System Default", {56, 135, 77, 10}),
+        Push(1005, u"Remove", {92, 83, 34, 14}),
+        Label(u"Port", {3, 100, 34, 8}),
+        Edit(1007, {3, 109, 34, 12}, win::ES_NUMBER),
+        Label(u"Password (optional)", {40, 100, 86, 8}),
+        Edit(1016, {40, 109, 86, 12}, win::ES_PASSWORD),
+        Check(1004, u"Reconnect automatically", {3, 125, 123, 10}),
+        Label(u"Default Quit Message", {3, 139, 123, 8}),
+        Edit(1026, {3, 148, 123, 12}),
+        Label(u"Text Encoding:", {3, 164, 123, 8}),
+        Radio(1105, u"UTF-8", {3, 174, 47, 10}, true),
+        Radio(1106, u"System Default", {52, 174, 74, 10}),
     });
 }
 

@@ -32,6 +32,17 @@ HostNameFault CheckHostName(std::u16string_view name)
     return HostNameFault::None;
 }
 
+HostNameFault CheckServerTextCharacters(std::u16string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), IsControl))
+        return HostNameFault::Control;
+    if (text.find(u'\\') != std::u16string_view::npos)
+        return HostNameFault::Backslash;
+    if (std::any_of(text.begin(), text.end(), IsBlank))
+        return HostNameFault::Blank;
+    return HostNameFault::None;
+}
+
 std::u16string_view HostNameFaultText(HostNameFault fault)
 {
     switch (fault) {

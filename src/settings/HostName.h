@@ -15,6 +15,10 @@ enum class HostNameFault { None, Empty, TooLong, Control, Backslash, Blank };
 inline constexpr std::size_t MaxHostNameLength = 255;
 
 HostNameFault CheckHostName(std::u16string_view name);
+// The faults of a typed server text ("host", "host:port", "[address]:port") that no way of reading
+// it can mend: a control character, a backslash or a blank, wherever it stands. Checked before the
+// text is split, so that the reason given is that character and not a bracket it happens to be.
+HostNameFault CheckServerTextCharacters(std::u16string_view text);
 // One sentence for the person who typed the name; empty for None.
 std::u16string_view HostNameFaultText(HostNameFault fault);
 

@@ -39,6 +39,11 @@ TEST(CommandLine, WhatAStartIsAskedToDo)
         {"a link with its key", {"irc://host/%23c?k"}, StartConnection{u"host", 6667, {}, {{u"#c", u"k", false}}, {}}},
         {"a link to a nickname", {"irc://host/alice,isnick"}, StartConnection{u"host", 6667, {}, {}, {u"alice"}}},
         {"a link to a server only", {"irc://host"}, StartConnection{u"host", 6667, {}, {}, {}}},
+        {"an IPv6 server in brackets with its port", {"--server", "[::1]:6697"},
+         StartConnection{u"::1", 6697, {}, {}, {}}},
+        {"a bare IPv6 server", {"--server", "2001:db8::5"}, StartConnection{u"2001:db8::5", 6667, {}, {}, {}}},
+        {"a link to an IPv6 server", {"irc://[::1]:6697/c"},
+         StartConnection{u"::1", 6697, {}, {{u"#c", {}, false}}, {}}},
         {"a time to close", {"--quit-after", "250"}, std::nullopt, 250},
     };
     for (const Row& row : rows) {
@@ -68,6 +73,9 @@ TEST(CommandLine, RefusedArgumentsSayWhy)
         {{"--frobnicate"}, "unknown argument", true},
         {{"--server"}, "missing value", true},
         {{"--server", "host:x"}, "--server wants HOST"},
+        {{"--server", "host:70000"}, "a port from 1 to 65535"},
+        {{"--server", "[::1"}, "[ADDRESS]:PORT"},
+        {{"--server", "[::1]6667"}, "--server wants HOST"},
         {{"--join", "#c"}, "need --server or an irc:// link"},
         {{"--nick", "bob"}, "need --server or an irc:// link"},
         {{"--quit-after", "soon"}, "milliseconds"},

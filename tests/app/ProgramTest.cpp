@@ -142,11 +142,14 @@ TEST(Program, RefusesAServerNameTheSettingsCouldNotKeep)
     const Row rows[] = {
         {"an address and port", "127.0.0.1:1", ""},
         {"a host name", "localhost:1", ""},
+        {"an IPv6 address and port", "[::1]:1", ""},
+        {"a bare IPv6 address", "::1", ""},
         {"a backslash", "irc\\evil.net", "A server name cannot hold a backslash"},
         {"a blank", "irc evil.net", "A server name cannot hold spaces"},
         {"a control character", "irc\x1b[2J.net", "A server name cannot hold control characters"},
         {"over-long", std::string(300, 'a'), "The server name is longer than 255 characters"},
-        {"empty", "", "--server wants HOST or HOST:PORT"},
+        {"empty", "", "--server wants HOST or HOST:PORT, an IPv6 address as [ADDRESS]:PORT"},
+        {"a port that is no port", "localhost:65536", "with a port from 1 to 65535"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -518,29 +518,71 @@ TEST_F(DCCManagerTest, OwnFileOfferGoesThroughTheFileDialog)
     EXPECT_EQ(ListRows(), std::vector<std::string>{"SEND my_file.txt To bob|Waiting"});
 }
 
-TEST_F(DCCManagerTest, AdvertisedAddressFollowsTheSettings)
+TEST_F(DCCManagerTest, AdvertisedAddressFollowsTheSettingsAndFallsBackToAnyIPv4AddressKnown)
 {
     struct Case {
         const char* what;
         std::int32_t method;
         std::u16string_view custom;
         std::u16string_view local;
-        std::uint32_t expected;
+        std::u16string_view server;
+        std::optional<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {"a custom address", 2, u"10.0.0.2", u"", 167772162u},
-        {"an empty custom address", 2, u"", u"192.168.1.5", 4294967295u},
-        {"a host name", 2, u"dcc.example.org", u"", 4294967295u},
-        {"the connection's local address", 0, u"10.0.0.2", u"192.168.1.5", 3232235781u},
-        {"no method", 3, u"10.0.0.2", u"192.168.1.5", 4294967295u},
+        {"a custom address", 2, u"10.0.0.2", u"192.168.1.5", u"", 167772162u},
+        {"the connection's local address", 0, u"10.0.0.2", u"192.168.1.5", u"", 3232235781u},
+        {"the address the server reports", 1, u"10.0.0.2", u"192.168.1.5", u"198.51.100.7", 3325256711u},
+        // Over IPv6 the connection has no IPv4 local address: the settings' address stands in.
+        {"over IPv6, the custom address", 0, u"10.0.0.2", u"", u"", 167772162u},
+        {"over IPv6, the address the server reports", 0, u"10.0.0.2", u"", u"198.51.100.7", 3325256711u},
+        {"an empty custom address", 2, u"", u"192.168.1.5", u"", 3232235781u},
+        {"a host name as custom address", 2, u"dcc.example.org", u"192.168.1.5", u"", 3232235781u},
+        {"the server has not said yet", 1, u"", u"192.168.1.5", u"", 3232235781u},
+        {"no method", 3, u"10.0.0.2", u"192.168.1.5", u"", 3232235781u},
+        {"over IPv6 with no address set", 0, u"", u"", u"", std::nullopt},
+        {"only a host name", 2, u"dcc.example.org", u"", u"", std::nullopt},
+        {"only addresses nobody can connect to", 2, u"0.0.0.0", u"", u"255.255.255.255", std::nullopt},
     };
     for (const auto& c : cases) {
         g_options.LocalAddressMethod = c.method;
         g_options.CustomAddress = c.custom;
         SetLocalAddress(c.local);
+        SetServerAddress(c.server);
         EXPECT_EQ(DCCManager::AdvertisedAddress(), c.expected) << c.what;
     }
     SetLocalAddress(u"");
+    SetServerAddress(u"");
+}
+
+// A connection over IPv6 with no IPv4 address in the settings: no offer with an address nobody can
+// reach, nothing listening, no file picked in vain, and the status window says where to set one.
+TEST_F(DCCManagerTest, WithoutAnIPv4AddressNoOfferIsMadeAndTheStatusWindowSaysWhereToSetOne)
+{
+    g_options.LocalAddressMethod = 0;
+    g_options.CustomAddress = u"";
+    SetLocalAddress(u"");
+    Answer({[](win::HWND dialog) {
+        ADD_FAILURE() << "no file dialog for an offer that cannot be made";
+        Press(win::IDCANCEL)(dialog);
+    }});
+    dcc->Chat(u"bob");
+    dcc->Send(u"bob");
+    EXPECT_EQ(dcc->GetSessionCount(), 0u);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(dcc->IsListShown());
+    for (const char* kind : {"CHAT", "SEND"})
+        EXPECT_TRUE(StatusShows(std::string("DCC ") + kind +
+                                " to bob not offered: DCC runs over IPv4, and neither the connection to the server "
+                                "nor the DCC settings give an IPv4 address. Set one in Options > DCC."))
+            << kind;
+
+    // With a custom address the same connection offers it, whatever the method.
+    g_options.CustomAddress = u"10.0.0.2";
+    script.clear();
+    dcc->Chat(u"bob");
+    ASSERT_EQ(dcc->GetSessionCount(), 1u);
+    EXPECT_EQ(TakeSent(), std::vector<std::string>{"PRIVMSG bob :\x01" "DCC CHAT chat 167772162 " +
+                                                   std::to_string(Session<DCCChat>(0)->GetLocalPort()) + "\x01"});
 }
 
 TEST_F(DCCManagerTest, NoOfferWhenNoPortIsFree)

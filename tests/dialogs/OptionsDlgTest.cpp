@@ -266,9 +266,13 @@ EventFormat& FormatNamed(Options& options, std::u16string_view name)
 
 class OptionsDlgTest : public ::testing::Test {
 protected:
+    // The device screen the dialog runs on.
+    virtual gdi::DeviceScreenInfo Screen() const { return {480, 640, 192}; }
+
     void SetUp() override
     {
-        gdi::SetDeviceScreenForTesting(gdi::DeviceScreenInfo{480, 640, 192});
+        const gdi::DeviceScreenInfo screen = Screen();
+        gdi::SetDeviceScreenForTesting(screen);
         headless::Start();
         shell::Start();
         InitCommonControls();
@@ -280,7 +284,8 @@ protected:
         ownerClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
         ownerClass.lpszClassName = OwnerClass;
         RegisterClass(&ownerClass);
-        owner = CreateWindowEx(0, OwnerClass, u"Quillon", WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr, nullptr);
+        owner = CreateWindowEx(0, OwnerClass, u"Quillon", WS_VISIBLE, 0, 0, screen.width, screen.height, nullptr, nullptr,
+                               nullptr, nullptr);
         ASSERT_TRUE(owner);
         copy.ApplyDefaults();
         headless::PumpUntilIdle();
@@ -348,6 +353,8 @@ protected:
 TEST_F(OptionsDlgTest, EveryPageShowsTheCopy)
 {
     copy.NickName = u"nick";
+    copy.AltNickName = u"nick_away";
+    copy.Reconnect = false;
     copy.RealName = u"Real Person";
     copy.QuitMsg = u"bye now";
     copy.UTF8 = false;
@@ -381,6 +388,7 @@ TEST_F(OptionsDlgTest, EveryPageShowsTheCopy)
     };
     const Shown texts[] = {
         {IDC_PAGE_SERVER, IDC_NICKNAME, u"nick"},
+        {IDC_PAGE_SERVER, IDC_ALT_NICKNAME, u"nick_away"},
         {IDC_PAGE_SERVER, IDC_REALNAME, u"Real Person"},
         {IDC_PAGE_SERVER, IDC_SERVER, u"Irc.Mid.net"},
         {IDC_PAGE_SERVER, IDC_SERVER_PORT, u"6668"},
@@ -403,6 +411,7 @@ TEST_F(OptionsDlgTest, EveryPageShowsTheCopy)
     };
     const Check checks[] = {
         {IDC_PAGE_SERVER, IDC_ENCODING_UTF8, false},   {IDC_PAGE_SERVER, IDC_ENCODING_SYSTEM, true},
+        {IDC_PAGE_SERVER, IDC_RECONNECT, false},
         {IDC_PAGE_DISPLAY, IDC_ALIGN_TOP, false},      {IDC_PAGE_DISPLAY, IDC_ALIGN_BOTTOM, true},
         {IDC_PAGE_DISPLAY, IDC_FULLSCREEN, true},      {IDC_PAGE_DISPLAY, IDC_STRIP_INCOMING, true},
         {IDC_PAGE_DISPLAY, IDC_STRIP_ALL, false},      {IDC_PAGE_DISPLAY, IDC_TIMESTAMP, true},
@@ -443,7 +452,7 @@ TEST_F(OptionsDlgTest, EveryPageShowsTheCopy)
             TapTab(dialog, i);
             for (int j = 0; j < 6; ++j)
                 EXPECT_EQ(IsWindowVisible(PageOf(dialog, pageIds[j])) != FALSE, i == j) << "tab " << i << ", page " << j;
-            // Only a page taller than the room above the tabs scrolls (at this size, "Format").
+            // Only a page taller than the room above the tabs scrolls (at this size, "Server" and "Format").
             RECT room = ScreenRectOf(GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST));
             RECT page = ScreenRectOf(PageOf(dialog, pageIds[i]));
             EXPECT_EQ(IsWindowVisible(GetDlgItem(dialog, IDC_OPTIONS_SCROLLBAR)) != FALSE,
@@ -463,7 +472,11 @@ TEST_F(OptionsDlgTest, DoneWritesWhatEachPageEditsAndCancelWritesNothing)
     const Options before = copy;
     auto edit = [](HWND dialog) {
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_NICKNAME), u"newnick");
+        TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_ALT_NICKNAME), u"newnick_");
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_REALNAME), u"New Name");
+        TapControl(ControlOf(dialog, IDC_PAGE_SERVER, IDC_RECONNECT));
+        // The page is taller than the room: its last rows are reached by scrolling.
+        ScrollToEnd(dialog);
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_QUITMSG), u"later");
         TapControl(ControlOf(dialog, IDC_PAGE_SERVER, IDC_ENCODING_SYSTEM));
 
@@ -503,6 +516,8 @@ TEST_F(OptionsDlgTest, DoneWritesWhatEachPageEditsAndCancelWritesNothing)
 
     RunAndConfirm(edit);
     EXPECT_EQ(copy.NickName, u"newnick");
+    EXPECT_EQ(copy.AltNickName, u"newnick_");
+    EXPECT_FALSE(copy.Reconnect) << "on by default, the tap turned it off";
     EXPECT_EQ(copy.RealName, u"New Name");
     EXPECT_EQ(copy.QuitMsg, u"later");
     EXPECT_FALSE(copy.UTF8);
@@ -527,7 +542,8 @@ TEST_F(OptionsDlgTest, DoneWritesWhatEachPageEditsAndCancelWritesNothing)
     EXPECT_EQ(CurrentIndex(copy), std::optional<std::size_t>(1));
     EXPECT_EQ(copy.hosts.Count(), 3u);
     // What no page shows, and the formats and colours that nothing here touched, stay.
-    for (const char* untouched : {"ChannelListMinUsers", "BackColor", "TextColor", "formats"}) {
+    for (const char* untouched : {"ChannelListMinUsers", "BackColor", "TextColor", "FloodBurst", "FloodIntervalMs",
+                                  "formats"}) {
         std::vector<std::string> changed = Differences(before, copy);
         EXPECT_EQ(std::find(changed.begin(), changed.end(), untouched), changed.end()) << untouched;
     }
@@ -599,6 +615,15 @@ TEST_F(OptionsDlgTest, DoneAddsOrUpdatesTheTypedServerAndMakesItCurrent)
         {"port 70000 is unusable", u"irc.new.org", u"70000", u"", 4, 3, {u"irc.new.org", 6667, u""}},
         {"no port at all", u"irc.new.org", u"", u"", 4, 3, {u"irc.new.org", 6667, u""}},
         {"the highest port", u"irc.new.org", u"65535", u"", 4, 3, {u"irc.new.org", 65535, u""}},
+        {"a port typed after the name wins over the port field", u"irc.new.org:7002", u"6697", u"", 4, 3,
+         {u"irc.new.org", 7002, u""}},
+        {"an IPv6 address in brackets with its port", u"[2001:db8::5]:7003", u"6697", u"", 4, 3,
+         {u"2001:db8::5", 7003, u""}},
+        {"an IPv6 address in brackets takes the port field's", u"[::1]", u"6697", u"", 4, 3, {u"::1", 6697, u""}},
+        {"a bare IPv6 address takes the port field's", u"2001:db8::5", u"6698", u"", 4, 3,
+         {u"2001:db8::5", 6698, u""}},
+        {"a known server with a port after its name", u"irc.alpha.net:7005", u"6697", u"", 3, 1,
+         {u"irc.alpha.net", 7005, u""}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -622,12 +647,14 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
         const char* what;
         std::u16string server;
         bool refused;
+        // Empty: the server as typed, with the port field's 6697.
+        std::optional<HostEntry> stored = std::nullopt;
     };
     const Row rows[] = {
         {"a host name", u"irc.libera.chat", false},
         {"an IPv6 address", u"2001:db8::1", false},
         {"the IPv6 loopback", u"::1", false},
-        {"an IPv6 address with its port", u"[::1]:6697", false},
+        {"an IPv6 address with its port", u"[::1]:6698", false, HostEntry{u"::1", 6698, u"pw"}},
         {"a name in Unicode", u"b\u00FCcher.example", false},
         {"255 characters", std::u16string(251, u'a') + u".net", false},
         {"a backslash", u"irc\\evil.net", true},
@@ -636,6 +663,10 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
         {"a tab", u"irc\tevil.net", true},
         {"a control character", u"irc\x01" u"evil.net", true},
         {"256 characters", std::u16string(252, u'a') + u".net", true},
+        {"a port that is no port", u"irc.new.org:70000", true},
+        {"a port that is no number", u"irc.new.org:66x", true},
+        {"a bracket left open", u"[2001:db8::1", true},
+        {"text after the bracket", u"[::1]6697", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -671,7 +702,7 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
         if (!row.refused) {
             EXPECT_EQ(result, IDOK);
             ASSERT_NE(copy.CurrentHost(), nullptr);
-            EXPECT_EQ(*copy.CurrentHost(), (HostEntry{row.server, 6697, u"pw"}));
+            EXPECT_EQ(*copy.CurrentHost(), row.stored.value_or(HostEntry{row.server, 6697, u"pw"}));
             EXPECT_EQ(copy.hosts.Count(), 4u);
         } else {
             EXPECT_EQ(result, IDCANCEL);
@@ -680,17 +711,23 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
     }
 }
 
-TEST_F(OptionsDlgTest, AKnownServerIsKeptAsStoredEvenWithABlank)
+TEST_F(OptionsDlgTest, AKnownServerIsKeptAsStoredEvenWithABlankOrAColon)
 {
-    // Earlier versions took blanks; such a server, loaded from the settings, must not block Done.
-    copy.hosts.Append(HostEntry{u"my server", 6668, u"pw"});
-    copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
-    RunAndConfirm([](HWND dialog) {
-        EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER)), u"my server");
-        TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_NICKNAME), u"other");
-    });
-    EXPECT_EQ(copy.NickName, u"other");
-    EXPECT_EQ(*copy.CurrentHost(), (HostEntry{u"my server", 6668, u"pw"}));
+    // Earlier versions took blanks and kept "host:port" whole as the name; such a server, loaded
+    // from the settings, must neither block Done nor be split into another.
+    for (const char16_t* name : {u"my server", u"irc.old.net:7000", u"[::1"}) {
+        SCOPED_TRACE(Utf16ToUtf8(name));
+        copy.hosts.Clear();
+        copy.hosts.Append(HostEntry{name, 6668, u"pw"});
+        copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
+        RunAndConfirm([&](HWND dialog) {
+            EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER)), name);
+            TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_NICKNAME), u"other");
+        });
+        EXPECT_EQ(copy.NickName, u"other");
+        EXPECT_EQ(copy.hosts.Count(), 1u);
+        EXPECT_EQ(*copy.CurrentHost(), (HostEntry{name, 6668, u"pw"}));
+    }
 }
 
 TEST_F(OptionsDlgTest, AnEmptyServerLeavesTheServersAlone)
@@ -733,6 +770,54 @@ TEST_F(OptionsDlgTest, RemoveDeletesTheServerFromTheCopyAtOnce)
     EXPECT_EQ(copy.hosts.Count(), 0u) << "Done does not bring a removed server back";
     EXPECT_EQ(copy.CurrentHost(), nullptr);
 }
+
+// The Server page on the screens of small and large handhelds: no control reaches past the room
+// beside the scroll bar or under it, and scrolling brings every row into the room.
+struct ScreenCase {
+    const char* name;
+    gdi::DeviceScreenInfo screen;
+};
+
+class OptionsDlgScreenTest : public OptionsDlgTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    gdi::DeviceScreenInfo Screen() const override { return GetParam().screen; }
+};
+
+TEST_P(OptionsDlgScreenTest, TheServerPageFitsTheWidthAndScrollsToItsLastRow)
+{
+    const std::string name = GetParam().name;
+    Run({[&](HWND dialog) {
+        HWND host = GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST);
+        HWND page = PageOf(dialog, IDC_PAGE_SERVER);
+        const RECT room = ScreenRectOf(host);
+        EXPECT_LE(room.right, GetSystemMetrics(SM_CXSCREEN));
+        auto inRoomSideways = [&](HWND control) {
+            RECT r = ScreenRectOf(control);
+            return r.left >= room.left && r.right <= room.right;
+        };
+        std::vector<HWND> controls;
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            controls.push_back(child);
+        EXPECT_EQ(controls.size(), 19u) << "every control of the page";
+        for (HWND control : controls)
+            EXPECT_TRUE(inRoomSideways(control)) << "control " << GetDlgCtrlID(control) << " is cut at the side";
+        SaveArtifact("options_server_" + name + ".png");
+
+        ScrollToEnd(dialog);
+        for (int id : {IDC_ENCODING_UTF8, IDC_ENCODING_SYSTEM, IDC_QUITMSG}) {
+            RECT r = ScreenRectOf(ControlOf(dialog, IDC_PAGE_SERVER, id));
+            EXPECT_GE(r.top, room.top) << "control " << id;
+            EXPECT_LE(r.bottom, room.bottom) << "control " << id << " stays below the room";
+        }
+        SaveArtifact("options_server_" + name + "_end.png");
+        headless::PressKey(VK_ESCAPE);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsDlgScreenTest,
+                         ::testing::Values(ScreenCase{"240x320", {240, 320, 96}}, ScreenCase{"320x480", {320, 480, 96}},
+                                           ScreenCase{"480x800", {480, 800, 192}}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string("s") + info.param.name; });
 
 // ---- Format ----
 

@@ -740,6 +740,27 @@ TEST_F(RawServerClientTest, ServerCommandRefusesANameTheSettingsCouldNotKeep)
     EXPECT_TRUE(Main().IsConnected());
 }
 
+TEST_F(RawServerClientTest, ServerCommandRefusesAnAddressItCannotUseAndStoresAnIPv6AddressWithoutBrackets)
+{
+    auto* status = dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow());
+    ASSERT_TRUE(status);
+    const Options before = g_options;
+    for (const char16_t* command : {u"/server 127.0.0.1:70000", u"/server [::1", u"/server [::1]6667 pw"}) {
+        SCOPED_TRACE(Utf16ToUtf8(command));
+        Say(command);
+        EXPECT_EQ(LastLine(*status),
+                  u"/server: give the server as HOST, HOST:PORT or [ADDRESS]:PORT, with a port from 1 to 65535.");
+        EXPECT_EQ(g_options.hosts.Count(), before.hosts.Count());
+    }
+    ServerSays(":srv NOTICE me :still here");
+    EXPECT_EQ(pending.find("QUIT"), std::string::npos) << "still on the same connection: " << pending;
+
+    Say(u"/server [::1]:6697 pw");
+    EXPECT_EQ(Lines(1), std::vector<std::string>{"QUIT :" + std::string("Quillon (https://quillon.example.org/)")});
+    ASSERT_TRUE(g_options.CurrentHost());
+    EXPECT_EQ(*g_options.CurrentHost(), (HostEntry{u"::1", 6697, u"pw"}));
+}
+
 TEST_F(RawServerClientTest, AHandedOverLinkToThisServerJoinsWithTheKeysItHasOrAsks)
 {
     g_options.favourites.AddFavourite(u"#fav", u"favkey", false);
