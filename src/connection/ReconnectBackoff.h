@@ -7,7 +7,7 @@
 
 namespace quillon {
 
-class ReconnectBackoff {
+class ReconnectBackoff final {
 public:
     static constexpr std::uint32_t FirstDelayMs = 2000;
     static constexpr std::uint32_t MaxDelayMs = 300000;

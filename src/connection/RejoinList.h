@@ -15,7 +15,7 @@ namespace quillon {
 
 class Session;
 
-class RejoinList {
+class RejoinList final {
 public:
     explicit RejoinList(const Session& session) : session_(session) {}
 
