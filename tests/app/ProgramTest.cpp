@@ -281,18 +281,30 @@ TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
     EXPECT_NE(join.find("#handed"), std::string::npos) << join << ": the running one joined, on the same connection";
 }
 
-// Asks NAMES once a second until the nick is among the channel's members.
+// Asks NAMES once a second until the nick is among the channel's members. Each answer is read to
+// its end (366) before the next question, so that answers the server delays never pile up.
 bool WaitForMember(testing::LineClient& client, const std::string& channel, const std::string& nick,
                    std::chrono::seconds timeout = std::chrono::seconds(30))
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string names;
         if (!client.SendLine("NAMES " + channel))
             return false;
-        if (client.WaitFor(" 353 ", &names, std::chrono::seconds(2)) &&
-            (names.find(" " + nick) != std::string::npos || names.find(":" + nick) != std::string::npos ||
-             names.find("@" + nick) != std::string::npos))
+        bool member = false;
+        std::string line;
+        while (client.ReadLine(line, std::chrono::seconds(5))) {
+            if (line.rfind("PING ", 0) == 0)
+                client.SendLine("PONG " + line.substr(5));
+            if (line.find(" 353 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos) {
+                std::string names = line.substr(line.find(" :", line.find(" 353 ")) + 2);
+                for (const char* prefix : {"", "@", "+", "%", "&", "~"})
+                    if ((" " + names + " ").find(" " + std::string(prefix) + nick + " ") != std::string::npos)
+                        member = true;
+            }
+            if (line.find(" 366 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos)
+                break;
+        }
+        if (member)
             return true;
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
