@@ -100,11 +100,12 @@ win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
 {
     connection->sendQueue.SetWriter();
     win::HRESULT result = StartWorker(SendThreadProc, connection);
-    if (win::FAILED(result)) {
+    if (win::SUCCEEDED(result))
+        result = StartWorker(ReceiveThreadProc, connection);
+    // A connection that cannot receive is given up: a send thread already started ends too.
+    if (win::FAILED(result))
         connection->sendQueue.Fail(win::WSAENOTCONN);
-        return result;
-    }
-    return StartWorker(ReceiveThreadProc, connection);
+    return result;
 }
 
 win::HRESULT ConnectTryAddr(SocketTransport::Connection& connection, win::SOCKET socket, std::uint32_t address)
