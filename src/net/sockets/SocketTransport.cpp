@@ -50,7 +50,7 @@ constexpr std::size_t SendSliceBytes = 16 * 1024;
 win::DWORD SendThreadProc(void* parameter)
 {
     ConnectionPtr connection = TakeReference(parameter);
-    const win::SOCKET socket = connection->socket.load();
+    const win::SOCKET socket = connection->sendSocket;
     const NotifyTarget target = connection->target;
     SendQueue& queue = connection->sendQueue;
     std::string batch;
@@ -75,6 +75,7 @@ win::DWORD ReceiveThreadProc(void* parameter);
 // The send thread first: bytes queued before the connection was up go out while receiving starts.
 win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
 {
+    connection->sendSocket = connection->socket.load();
     connection->sendQueue.SetWriter();
     win::HRESULT result = StartWorker(SendThreadProc, connection);
     if (win::SUCCEEDED(result))
@@ -286,13 +287,14 @@ win::HRESULT SocketTransport::Close()
 {
     TRACE(u"SocketTransport(0x%08X)::Close()", this);
     ConnectionPtr connection = connection_.load();
-    if (connection) {
+    if (connection)
         connection->cancelled.store(true);
-        // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
-        // first, whether the close then ends the connection in order or resets it.
-        connection->sendQueue.End(connection->socket.load() != win::INVALID_SOCKET);
-    }
     win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
+    // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
+    // first, whether the close then ends the connection in order or resets it; the send thread
+    // writes with a handle of its own.
+    if (connection)
+        connection->sendQueue.End(socket != win::INVALID_SOCKET);
     win::HRESULT result = win::S_OK;
     if (win::shutdown(socket, win::SD_BOTH) != 0)
         result = LastSocketError();
