@@ -379,6 +379,19 @@ TEST_F(SocketTransportTest, SendWhenRoomKeepsTheQueueShort)
     EXPECT_GT(longest.load(), 0u);
 }
 
+TEST_F(SocketTransportTest, DestroyedWhileItsSendThreadWritesIsSafe)
+{
+    ConnectToPeer();
+    const std::string block(64 * 1024, 'd');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(transport->Send(block.data(), static_cast<win::DWORD>(block.size())), win::S_OK);
+    // The send thread is in the middle of its writes: it keeps only the shared connection.
+    transport.reset();
+    EXPECT_TRUE(peer.WaitForClientClose(std::chrono::seconds(30)));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink.Count("close"), 1u);
+}
+
 TEST_F(SocketTransportTest, AFailedSendIsOneErrorAndOneClose)
 {
     ConnectToPeer();

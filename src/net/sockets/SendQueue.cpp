@@ -72,6 +72,7 @@ bool SendQueue::Fail(long error)
         queued_.store(0, std::memory_order_relaxed);
     }
     writtenCondition_.notify_all();
+    queuedCondition_.notify_all();
     return news;
 }
 

@@ -46,6 +46,48 @@ void CloseSocketOf(SocketTransport::Connection& connection)
         win::closesocket(socket);
 }
 
+// A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
+constexpr std::size_t SendSliceBytes = 16 * 1024;
+
+win::DWORD SendThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->sendSocket;
+    const NotifyTarget target = connection->target;
+    SendQueue& queue = connection->sendQueue;
+    std::string batch;
+    while (queue.Take(batch)) {
+        for (std::size_t offset = 0; offset < batch.size(); offset += SendSliceBytes) {
+            const std::size_t slice = std::min(SendSliceBytes, batch.size() - offset);
+            if (win::send(socket, batch.data() + offset, static_cast<int>(slice), 0) == win::SOCKET_ERROR) {
+                const auto error = static_cast<long>(win::WSAGetLastError());
+                // A failure the owner's close caused (the socket closed under the send) is no news.
+                if (queue.Fail(error))
+                    target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
+                return 0;
+            }
+            queue.Written(slice);
+        }
+    }
+    return 0;
+}
+
+win::DWORD ReceiveThreadProc(void* parameter);
+
+// The send thread first: bytes queued before the connection was up go out while receiving starts.
+win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
+{
+    connection->sendSocket = connection->socket.load();
+    connection->sendQueue.SetWriter();
+    win::HRESULT result = StartWorker(SendThreadProc, connection);
+    if (win::SUCCEEDED(result))
+        result = StartWorker(ReceiveThreadProc, connection);
+    // A connection that cannot receive is given up: a send thread already started ends too.
+    if (win::FAILED(result))
+        connection->sendQueue.Fail(win::WSAENOTCONN);
+    return result;
+}
+
 // A sink takes at most this many bytes per OnRead.
 constexpr int ChunkBytes = 510;
 // One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
@@ -69,44 +111,6 @@ win::DWORD ReceiveThreadProc(void* parameter)
         break;
     }
     return 0;
-}
-
-// A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
-constexpr std::size_t SendSliceBytes = 16 * 1024;
-
-win::DWORD SendThreadProc(void* parameter)
-{
-    ConnectionPtr connection = TakeReference(parameter);
-    const win::SOCKET socket = connection->socket.load();
-    const NotifyTarget target = connection->target;
-    SendQueue& queue = connection->sendQueue;
-    std::string batch;
-    while (queue.Take(batch)) {
-        for (std::size_t offset = 0; offset < batch.size(); offset += SendSliceBytes) {
-            const std::size_t slice = std::min(SendSliceBytes, batch.size() - offset);
-            if (win::send(socket, batch.data() + offset, static_cast<int>(slice), 0) == win::SOCKET_ERROR) {
-                const auto error = static_cast<long>(win::WSAGetLastError());
-                // A failure the owner's close caused (the socket closed under the send) is no news.
-                if (queue.Fail(error))
-                    target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
-                return 0;
-            }
-            queue.Written(slice);
-        }
-    }
-    return 0;
-}
-
-// The send thread first: bytes queued before the connection was up go out while receiving starts.
-win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
-{
-    connection->sendQueue.SetWriter();
-    win::HRESULT result = StartWorker(SendThreadProc, connection);
-    if (win::FAILED(result)) {
-        connection->sendQueue.Fail(win::WSAENOTCONN);
-        return result;
-    }
-    return StartWorker(ReceiveThreadProc, connection);
 }
 
 void ReportProgress(SocketTransport::Connection& connection, const std::u16string& text)
@@ -302,13 +306,14 @@ win::HRESULT SocketTransport::Close()
 {
     TRACE(u"SocketTransport(0x%08X)::Close()", this);
     ConnectionPtr connection = connection_.load();
-    if (connection) {
+    if (connection)
         connection->Cancel();
-        // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
-        // first, whether the close then ends the connection in order or resets it.
-        connection->sendQueue.End(connection->socket.load() != win::INVALID_SOCKET);
-    }
     win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
+    // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
+    // first, whether the close then ends the connection in order or resets it; the send thread
+    // writes with a handle of its own.
+    if (connection)
+        connection->sendQueue.End(socket != win::INVALID_SOCKET);
     win::HRESULT result = win::S_OK;
     if (win::shutdown(socket, win::SD_BOTH) != 0)
         result = LastSocketError();

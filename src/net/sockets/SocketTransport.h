@@ -102,6 +102,9 @@ public:
     std::uint16_t port = 0;
     NotifyTarget target;
     SendQueue sendQueue;
+    // The socket as the send thread was started for it: a Close right after the start must not
+    // take the handle from under the queued bytes it still lets go out.
+    win::SOCKET sendSocket = win::INVALID_SOCKET;
 };
 
 } // namespace quillon
