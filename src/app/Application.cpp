@@ -65,18 +65,27 @@ win::HRESULT Application::InitWindows()
 void Application::Start()
 {
     g_socketNotify = &notifyWindow;
-    transport.SetReader(&reader);
+    // Received bytes: transport, connection, reader, session. Sent lines: session, writer, flood
+    // control, transport.
+    transport.SetReader(&connection);
     transport.SetNotify(&notifyWindow);
-    writer.SetTransport(&transport);
+    flood.SetTarget(&transport);
+    flood.SetTransportBacklog([this] { return transport.QueuedBytes(); });
+    writer.SetTransport(&flood);
     reader.SetNotifySink(&session);
     session.SetWriter(&writer);
-    // First, so that it sees every event before the main window does.
+    connection.SetIdentResponder(&identStarter);
+    connection.SetObserver(&mainWindow);
+    // The connection first, then the DCC handler, so that they see every event before the main
+    // window does.
+    session.AddSink(&connection);
     session.AddSink(&dccHandler);
     session.AddSink(&mainWindow);
     identServer.SetEventNotify(&mainWindow);
     identServer.SetSocketNotify(&notifyWindow);
     mainWindow.SetSession(&session);
     mainWindow.SetTransport(&transport);
+    mainWindow.SetConnection(&connection);
     mainWindow.SetIdentServer(&identServer);
     mainWindow.SetDCCHandler(&dccHandler);
     dccHandler.SetMainWindow(&mainWindow);
@@ -124,9 +133,12 @@ void Application::UnInitWindows()
         Window::UnRegisterClass(InstanceWindowClassName);
     dccHandler.EndAllSessions();
     session.RemoveSink(&dccHandler);
+    connection.Drop();
+    connection.SetObserver(nullptr);
     if (win::IsWindow(mainWindow.GetHwnd()))
         win::DestroyWindow(mainWindow.GetHwnd());
     session.RemoveSink(&mainWindow);
+    session.RemoveSink(&connection);
     // Gone before its class is unregistered: a class with a window left cannot be, and a start
     // after this one in the same process would find it still there.
     if (win::IsWindow(notifyWindow.GetHwnd()))

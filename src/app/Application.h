@@ -2,7 +2,10 @@
 // The application: owns the client's long-lived objects, wires them to one another, runs the
 // user-interface thread's message loop and takes everything down again.
 
+#include "src/app/IdentStarter.h"
 #include "src/app/InstanceWindow.h"
+#include "src/connection/FloodControl.h"
+#include "src/connection/ServerConnection.h"
 #include "src/dcc/DCCManager.h"
 #include "src/ident/IdentServer.h"
 #include "src/irc/Reader.h"
@@ -49,6 +52,7 @@ public:
     MainWindow& GetMainWindow() { return mainWindow; }
     Session& GetSession() { return session; }
     SocketTransport& GetTransport() { return transport; }
+    ServerConnection& GetConnection() { return connection; }
     DCCManager& GetDCCHandler() { return dccHandler; }
 
 private:
@@ -61,7 +65,11 @@ private:
     Session session;
     Writer writer;
     Reader reader;
+    FloodControl flood;
     IdentServer identServer;
+    IdentStarter identStarter{identServer};
+    // After everything it drives, so that it goes before them.
+    ServerConnection connection{session, reader, transport, flood};
     std::optional<StartConnection> startConnection;
     std::u16string instanceTitle;
     InstanceWindow instanceWindow;

@@ -36,22 +36,36 @@ public:
     void SetTransportBacklog(std::function<std::size_t()> backlog) { transportBacklog_ = std::move(backlog); }
 
     // One whole line with its CR LF. Never blocks; 0, or a failure of the target for a line sent
-    // at once.
+    // at once. A line that would put more than MaxQueuedBytes in waiting is refused (after the
+    // overflow was reported) with E_OUTOFMEMORY; PONG and QUIT always go.
     win::HRESULT Send(const char* data, win::DWORD length) override;
-    // A new connection, or none: what waits is dropped and the burst is whole again.
+    // A new connection, or none: what waits is dropped, the burst is whole again, the connection
+    // is not registered yet and a new overflow is reported again.
     void Reset();
     std::size_t QueuedLines() const { return queue_.size(); }
     std::size_t QueuedBytes() const { return queuedBytes_; }
 
 private:
-    // The implementer's.
+    enum class LineKind { Urgent, Unmetered, Paced };
+    LineKind KindOf(const char* data, win::DWORD length) const;
+    // Adds the tokens that came due since the last refill, up to the burst.
+    void Refill();
+    // Sends the waiting lines there are tokens for and sets the timer for the next one.
     void ReleaseDue();
+    std::size_t Backlog() const { return queuedBytes_ + (transportBacklog_ ? transportBacklog_() : 0); }
+    // True (after reporting it once) when `length` more bytes would pass MaxQueuedBytes.
+    bool Overflows(std::size_t length);
+
     Sender* target_ = nullptr;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
     int burst_ = DefaultBurst;
     std::uint32_t intervalMs_ = DefaultIntervalMs;
     bool registered_ = false;
+    // The token bucket: lines that may go now, and when the last token came (window manager's ms).
+    int tokens_ = DefaultBurst;
+    std::uint32_t lastRefill_ = 0;
+    bool overflowReported_ = false;
     std::function<void()> onOverflow_;
     std::function<std::size_t()> transportBacklog_;
     NotifyTimer timer_;

@@ -11,7 +11,7 @@
 namespace quillon {
 
 // Identifier space: 1..999 server numerics, 1000..1021 commands, 2000..2004 CTCP requests,
-// 2500..2504 CTCP replies, 3000..3008 local status events.
+// 2500..2504 CTCP replies, 3000..3009 local status events.
 enum EventId : std::int32_t {
     RplWelcome = 1,
     RplISupport = 5,
@@ -68,6 +68,8 @@ enum EventId : std::int32_t {
     StatusIdentRequest = 3006,
     StatusError = 3007,
     StatusOther = 3008,
+    // A sentence about the connection's course: looking up, connecting, logging in, reconnecting.
+    StatusProgress = 3009,
 };
 
 struct NetworkEvent {
@@ -99,7 +101,7 @@ constexpr bool IsNumericId(std::int32_t id) { return id >= 1 && id <= 999; }
 constexpr bool IsCommandId(std::int32_t id) { return id >= CmdNick && id <= CmdUnknown; }
 constexpr bool IsCtcpId(std::int32_t id) { return id >= CtcpAction && id <= CtcpUnknown; }
 constexpr bool IsCtcpReplyId(std::int32_t id) { return id >= CtcpReplyAction && id <= CtcpReplyUnknown; }
-constexpr bool IsStatusId(std::int32_t id) { return id >= StatusTryConnect && id <= StatusOther; }
+constexpr bool IsStatusId(std::int32_t id) { return id >= StatusTryConnect && id <= StatusProgress; }
 
 // The nickname part of a message prefix: up to the first "!", or the whole prefix (a server name).
 std::u16string_view NickFromPrefix(std::u16string_view prefix);

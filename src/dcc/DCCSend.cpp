@@ -119,7 +119,7 @@ DCCSend::~DCCSend()
     timer_.Stop();
     if (accepter_.IsListening())
         accepter_.Close();
-    // Closing the connection makes a blocked Send of the send thread fail, so the join ends.
+    // Closing the connection makes a waiting SendWhenRoom of the send thread fail, so the join ends.
     if (transport_ && transport_->IsOpen())
         transport_->Close();
     JoinSendThread();
@@ -444,8 +444,8 @@ void DCCSend::OnClose()
     localPort_ = 0;
     if (accepter_.IsListening())
         accepter_.Close();
-    // The connection is closed, so the thread's Send fails if it has not ended; joining it first
-    // makes the position final.
+    // The connection is closed, so the thread's SendWhenRoom fails if it has not ended; joining it
+    // first makes the position final.
     JoinSendThread();
     CatchUpConnected();
     if (connectionUp_ && !connectionEnded_) {
@@ -506,6 +506,10 @@ bool DCCSend::WriteReceived()
         received_.clear();
     }
     acknowledgementDue_ = false;
+    // A peer that does not read its acknowledgements must not pile them up without end; the one
+    // for the whole file always goes, as a sender may wait for it.
+    if (position < fileSize_ && transport_->QueuedBytes() > AcknowledgementBacklogBytes)
+        return true;
     const std::uint32_t acknowledgement = win::htonl(position);
     transport_->Send(reinterpret_cast<const char*>(&acknowledgement), sizeof acknowledgement);
     return true;
@@ -580,22 +584,20 @@ void DCCSend::SendFile()
     // Nothing of these changes while this thread runs: the user-interface thread joins it first.
     const win::HANDLE file = file_;
     const std::uint32_t size = fileSize_;
-    Sender& sender = *transport_;
+    SocketTransport& transport = *transport_;
     std::uint32_t position = position_.load(std::memory_order_relaxed);
-    // The file is read ahead in large pieces: a read per block would double the system calls.
-    char buffer[ReadAhead];
+    // The file is read ahead in large pieces: a read per block would double the system calls. Each
+    // piece waits for room in the connection's queue, so the peer's pace sets this thread's.
+    std::vector<char> buffer(ReadAhead);
     while (position < size) {
         const win::DWORD toRead = std::min(ReadAhead, size - position);
         win::DWORD read = 0;
-        if (!win::ReadFile(file, buffer, toRead, &read, nullptr) || read == 0)
+        if (!win::ReadFile(file, buffer.data(), toRead, &read, nullptr) || read == 0)
             return;
-        for (win::DWORD offset = 0; offset < read; offset += BlockSize) {
-            const win::DWORD block = std::min(BlockSize, read - offset);
-            if (win::FAILED(sender.Send(buffer + offset, block)))
-                return;
-            position += block;
-            position_.store(position, std::memory_order_relaxed);
-        }
+        if (win::FAILED(transport.SendWhenRoom(buffer.data(), read, SendAheadBytes)))
+            return;
+        position += read;
+        position_.store(position, std::memory_order_relaxed);
     }
 }
 

@@ -2,11 +2,12 @@
 // One DCC file transfer, in either direction. Sending: the user picks a file, the session listens,
 // the peer connects and a send thread streams the file while the peer's acknowledgements are read
 // and dropped. Receiving: the user accepts the offer, picks where to save (resuming an earlier
-// partial file on request), the session connects and writes what arrives, acknowledging each chunk.
+// partial file on request), the session connects and writes what arrives, acknowledging each batch.
 //
 // Everything but the send thread runs on the user-interface thread. The send thread touches only
-// the file, the transport's Send and `position_`; it is always joined before the file is closed or
-// the transport destroyed, and closing the transport is what makes a blocked Send fail.
+// the file, the transport's SendWhenRoom and `position_`; it is always joined before the file is
+// closed or the transport destroyed, and closing the transport is what makes a waiting
+// SendWhenRoom fail.
 
 #include "src/dcc/DCCSession.h"
 #include "src/dcc/IdleTimer.h"
@@ -34,6 +35,11 @@ public:
     // The sending side's block size; receivers acknowledge whatever chunks they get.
     static constexpr std::uint32_t BlockSize = 1024;
     static constexpr std::uint32_t ReadAhead = 64 * BlockSize;
+    // The file's bytes wait in the connection's queue up to about this much, never the whole file.
+    static constexpr std::size_t SendAheadBytes = 4 * ReadAhead;
+    // Acknowledgements a peer has not read yet are not piled up beyond this: each one carries the
+    // whole count, so a newer one makes the waiting ones worthless.
+    static constexpr std::size_t AcknowledgementBacklogBytes = 4096;
     // Sending side: reads the receiver's acknowledgements; the one for the whole file ends the
     // transfer.
     void OnAcknowledgements(const char* data, win::DWORD length);

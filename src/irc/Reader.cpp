@@ -152,7 +152,8 @@ void Reader::OnConnect(win::HRESULT code, std::u16string_view text)
         event.idEvent = StatusConnectFailed;
         event.AddParam(DescribeTransportError(code));
     } else {
-        event.idEvent = code > 0 ? StatusTryConnect : StatusConnected;
+        // Progress texts are whole sentences ("Looking up irc.example.org...").
+        event.idEvent = code > 0 ? StatusProgress : StatusConnected;
         event.AddParam(text);
     }
     Deliver(event);

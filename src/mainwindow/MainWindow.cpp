@@ -120,13 +120,11 @@ win::LRESULT MainWindow::OnCreate()
     if (tabStrip.Create(hwnd, TabStripTitle, win::WS_CHILD | win::WS_VISIBLE, IDC_TABSTRIP, 0, 0, 240, 100) == 0)
         tabStrip.SetFont(UIFont(), false);
     serverMenu.Reset(win::LoadMenu(nullptr, win::MAKEINTRESOURCE(static_cast<win::WORD>(IDM_STATUS))));
-    win::SetTimer(hwnd, KeepAliveTimerId, KeepAliveInterval, nullptr);
     return 0;
 }
 
 void MainWindow::OnDestroy()
 {
-    win::KillTimer(hwnd, KeepAliveTimerId);
     serverMenu.Reset();
     if (menuBar && win::IsWindow(menuBar))
         win::DestroyWindow(menuBar);
@@ -167,10 +165,6 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
         return 0;
     case WM_OPENERFAILED:
         TellHelpFailure(hwnd, HelpPage, static_cast<int>(wParam));
-        return 0;
-    case win::WM_TIMER:
-        if (wParam == KeepAliveTimerId)
-            OnKeepAlive();
         return 0;
     case WM_SWITCH_TAB:
         OnSwitchTab(wParam);
@@ -324,7 +318,7 @@ void MainWindow::OnEvent(NetworkEvent& event)
         }
     }
     if (event.idEvent == StatusConnected || event.idEvent == StatusDisconnected)
-        OnConnectStateChange(event);
+        DispatchToChannels(event);
     std::u16string_view target = GetEventTarget(event);
     TargetWindow* window = target.empty() ? nullptr : FindWindowByName(target);
     if (!window && IsPrivateMessage(event)) {
@@ -413,48 +407,25 @@ void MainWindow::DispatchToChannelsWithUser(NetworkEvent& event, std::u16string_
     }
 }
 
-void MainWindow::OnConnectStateChange(const NetworkEvent& event)
+void MainWindow::OnConnectionStateChanged(ConnectionState state)
 {
-    bool connected = event.idEvent == StatusConnected;
+    bool connected = state == ConnectionState::Registering || state == ConnectionState::Registered;
+    welcomed = state == ConnectionState::Registered;
     if (connected == fConnected)
         return;
     fConnected = connected;
-    welcomed = false;
-    DispatchToChannels(const_cast<NetworkEvent&>(event));
-    if (!connected) {
-        if (identServer)
-            identServer->Stop();
-        return;
-    }
-    if (!session)
-        return;
-    const HostEntry* host = startConnection ? nullptr : g_options.CurrentHost();
-    if (host && !host->Pass.empty())
-        session->Pass(host->Pass);
-    session->User(g_options.IdentUser, g_options.RealName);
-    bool ownNick = startConnection && !startConnection->nick.empty();
-    session->Nick(ownNick ? startConnection->nick : g_options.NickName);
-    if (transport)
+    if (connected && transport)
         SetLocalAddress(transport->GetLocalAddress());
 }
 
 void MainWindow::OnRplWelcome(const NetworkEvent& event)
 {
+    // The connection has sent its joins already (it is the session's first sink).
     if (!session)
         return;
-    welcomed = true;
     session->Userhost(event.Param(0));
-    for (std::size_t i = 0; i < g_options.favourites.Count(); ++i) {
-        const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
-        if (favourite && favourite->AutoJoinOnConnect)
-            session->Join(favourite->Name, favourite->Key);
-    }
     std::vector<StartJoin> joins = std::exchange(joinsOnWelcome, {});
     std::vector<std::u16string> queries = std::exchange(queriesOnWelcome, {});
-    if (startConnection) {
-        joins.insert(joins.begin(), startConnection->channels.begin(), startConnection->channels.end());
-        queries.insert(queries.begin(), startConnection->queries.begin(), startConnection->queries.end());
-    }
     JoinAndOpen(joins, queries);
 }
 
@@ -479,49 +450,80 @@ void MainWindow::OnRplUserHost(const NetworkEvent& event)
 
 // Connection.
 
-void MainWindow::StartIdentServer()
+std::vector<ChannelJoin> MainWindow::WelcomeJoins(const std::vector<StartJoin>& channels, bool favourites)
 {
-    if (identServer && !identServer->IsRunning())
-        identServer->Start(g_options.IdentPort, g_options.IdentUser);
+    std::vector<ChannelJoin> joins;
+    if (favourites) {
+        for (std::size_t i = 0; i < g_options.favourites.Count(); ++i) {
+            const FavouriteChannel* favourite = g_options.favourites.GetEntry(i);
+            if (favourite && favourite->AutoJoinOnConnect)
+                joins.push_back({favourite->Name, favourite->Key});
+        }
+    }
+    for (const StartJoin& join : channels) {
+        std::u16string key = join.key;
+        if (const FavouriteChannel* favourite = g_options.favourites.FindFavourite(join.channel);
+            favourite && key.empty())
+            key = favourite->Key;
+        if (!key.empty() || !join.needKey)
+            joins.push_back({join.channel, key});
+        else
+            joinsOnWelcome.push_back(join);
+    }
+    return joins;
 }
 
 void MainWindow::Connect()
 {
     TRACE(u"MainWindow(0x%08X)::Connect()", this);
-    if (fConnected)
+    if (!connection || fConnected)
         return;
+    if (connection->State() == ConnectionState::WaitingToReconnect) {
+        connection->ConnectNow();
+        return;
+    }
     const HostEntry* host = g_options.CurrentHost();
     if (!host && !startConnection) {
         win::MessageBox(hwnd, u"There are no hosts configured to connect to.\r\nAdd a host under IRC > Options.",
                         std::u16string(ProductName).c_str(), win::MB_OK);
         return;
     }
-    if (g_options.IdentEnable)
-        StartIdentServer();
-    if (!transport)
-        return;
-    // One transport never runs two attempts at once: a pending one is given up first.
-    if (transport->IsOpen())
-        transport->Close();
+    ServerTarget target;
+    if (startConnection) {
+        target.host = startConnection->host;
+        target.port = startConnection->port;
+    } else {
+        target.host = host->Host;
+        target.port = host->Port;
+        target.password = host->Pass;
+    }
+    bool ownNick = startConnection && !startConnection->nick.empty();
+    target.nick = ownNick ? startConnection->nick : g_options.NickName;
+    target.alternativeNick = g_options.AltNickName;
+    target.userName = g_options.IdentUser;
+    target.realName = g_options.RealName;
+    ConnectionOptions options;
+    options.reconnect = g_options.Reconnect;
+    options.ident = g_options.IdentEnable;
+    options.floodBurst = g_options.FloodBurst;
+    options.floodIntervalMs = static_cast<std::uint32_t>(std::max(0, g_options.FloodIntervalMs));
+    options.utf8 = g_options.UTF8;
+    // Start joins and queries come with this connection only; those still waiting from an earlier
+    // attempt are asked for again through the start's own list.
+    joinsOnWelcome.clear();
+    queriesOnWelcome.clear();
+    std::vector<ChannelJoin> joins = WelcomeJoins(startConnection ? startConnection->channels : std::vector<StartJoin>{},
+                                                  true);
     if (startConnection)
-        transport->Connect(startConnection->host, startConnection->port);
-    else
-        transport->Connect(host->Host, host->Port);
+        queriesOnWelcome = startConnection->queries;
+    connection->Connect(target, options, std::move(joins));
 }
 
 void MainWindow::Disconnect()
 {
     TRACE(u"MainWindow(0x%08X)::Disconnect()", this);
-    if (fConnected && session)
-        session->Quit(g_options.QuitMsg);
-    if (transport)
-        transport->Close();
-}
-
-void MainWindow::OnKeepAlive()
-{
-    if (fConnected && session && session->Now() - session->LastActivity() > KeepAliveIdle)
-        session->Ping();
+    if (connection)
+        connection->Disconnect(g_options.QuitMsg);
 }
 
 bool MainWindow::EndModalLoops()
@@ -549,10 +551,8 @@ void MainWindow::OnClose()
         return;
     }
     // The server sees the connection drop: no QUIT is sent.
-    if (identServer)
-        identServer->Stop();
-    if (IsTransportOpen())
-        transport->Close();
+    if (connection)
+        connection->Drop();
     win::DestroyWindow(hwnd);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The frame of the client: hosts the conversation windows with their tabs, routes every event of
-// the session and the ident server to the window it concerns, registers with the server and joins
-// the favourites on the welcome, keeps the connection alive, interprets the typed input and its
-// slash commands, and carries the menu bar with the IRC menu. User-interface thread only.
+// the session and the ident server to the window it concerns, starts and ends the server connection
+// (which registers, joins and keeps itself alive) and follows its state, interprets the typed input
+// and its slash commands, and carries the menu bar with the IRC menu. User-interface thread only.
 
+#include "src/connection/ConnectionObserver.h"
+#include "src/connection/ServerConnection.h"
 #include "src/core/EventSink.h"
 #include "src/core/DCCHandler.h"
 #include "src/ident/IdentServer.h"
@@ -31,10 +33,6 @@ namespace quillon {
 class DisplayWindow;
 
 constexpr const char16_t* MainWindowClassName = u"QuillonWindow";
-constexpr win::UINT_PTR KeepAliveTimerId = 1;
-constexpr win::UINT KeepAliveInterval = 10000;
-// Silence after which a keep-alive PING goes out.
-constexpr win::DWORD KeepAliveIdle = 30000;
 // Where the settings live.
 constexpr const char16_t* SettingsKey = u"Software\\Brightwell\\Quillon";
 // The help's table of contents, which F1 and the Help command open.
@@ -69,7 +67,7 @@ struct StartConnection {
 // Posted to the main window when a connection handed over by another start waits to be opened.
 constexpr win::UINT WM_OPEN_HANDED_OVER = win::WM_USER + 2;
 
-class MainWindow : public Window, public MainWindowServices, public EventSink {
+class MainWindow : public Window, public MainWindowServices, public EventSink, public ConnectionObserver {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -89,6 +87,7 @@ public:
     // Also gives the session the channel list's limits from the settings.
     void SetSession(Session* value);
     void SetTransport(Transport* value) { transport = value; }
+    void SetConnection(ServerConnection* value) { connection = value; }
     void SetIdentServer(IdentServer* value) { identServer = value; }
     void SetDCCHandler(DCCHandler* value) { dccHandler = value; }
 
@@ -115,6 +114,8 @@ public:
 
     // Every event of the session and the ident server.
     void OnEvent(NetworkEvent& event) override;
+    // The menus and whether typing is sent follow the connection.
+    void OnConnectionStateChanged(ConnectionState state) override;
 
     // The server to use instead of the settings' current host.
     void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
@@ -124,8 +125,12 @@ public:
     // Joins and opens on the server we are on or connecting to; anywhere else it asks before it
     // leaves a connection, then connects.
     void OpenConnection(const StartConnection& start);
+    // Connects to the start connection's server or the settings' current one; while a reconnect is
+    // waiting, tries at once; does nothing while connected.
     void Connect();
+    // Ends the connection, an attempt or a waiting reconnect at once.
     void Disconnect();
+    // The socket to the server is up (registering or registered).
     bool IsConnected() const { return fConnected; }
     // The first query or channel window whose target is `name` without regard to case (or by the
     // folding given to SetNameFolding).
@@ -156,7 +161,6 @@ private:
     void OnClose();
     // Ends the menu, dialog or message box running over this window; false when there was none.
     bool EndModalLoops();
-    void OnKeepAlive();
     void OnSwitchTab(win::WPARAM direction);
     void Layout();
     // Hides and shows the window again, lays it out and refreshes every window's look.
@@ -181,14 +185,17 @@ private:
     bool IsPrivateMessage(const NetworkEvent& event) const;
     // A private message without a query window, shown in the status window marked as private.
     void ShowPrivateInStatus(const NetworkEvent& event);
-    void OnConnectStateChange(const NetworkEvent& event);
     void DispatchToChannels(NetworkEvent& event);
     void DispatchToChannelsWithUser(NetworkEvent& event, std::u16string_view nick);
     void CreateChannelWindow(std::u16string_view name);
     void CreateQueryWindow(std::u16string_view name);
     TabOwner* SelectedWindow() const;
-    bool IsTransportOpen() const { return transport && transport->IsOpen(); }
-    void StartIdentServer();
+    // Connected, connecting or waiting to reconnect.
+    bool IsConnectionActive() const { return connection && connection->State() != ConnectionState::Idle; }
+    // The joins a new connection starts with: the auto-join favourites, then the given ones that
+    // have a key or need none. Those that need a key nobody gave wait in joinsOnWelcome for the
+    // person to type it.
+    std::vector<ChannelJoin> WelcomeJoins(const std::vector<StartJoin>& channels, bool favourites);
 
     // The slash commands; `arguments` is everything after the command word.
     void RunServerCommand(std::u16string_view arguments);
@@ -209,6 +216,7 @@ private:
     QueryOpenLimit queryLimit;
     TargetWindow* defaultWindow = nullptr;
     Transport* transport = nullptr;
+    ServerConnection* connection = nullptr;
     Session* session = nullptr;
     IdentServer* identServer = nullptr;
     DCCHandler* dccHandler = nullptr;
@@ -220,7 +228,7 @@ private:
     std::optional<StartConnection> startConnection;
     // Handed over by other starts, waiting for WM_OPEN_HANDED_OVER.
     std::vector<StartConnection> handedOver;
-    // Asked for while the connection was still being made: joined and opened on the welcome, once.
+    // Channels that need a key nobody gave (asked for on the welcome, once) and queries to open then.
     std::vector<StartJoin> joinsOnWelcome;
     std::vector<std::u16string> queriesOnWelcome;
 };

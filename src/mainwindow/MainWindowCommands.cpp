@@ -68,7 +68,7 @@ void MainWindow::OnCommand(win::UINT command)
         win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
         return;
     case ID_IRC_CONNECT:
-        if (IsTransportOpen())
+        if (IsConnectionActive())
             Disconnect();
         else
             Connect();
@@ -120,8 +120,8 @@ void MainWindow::RunOptionsDialog()
     if (dialog.DoModal(hwnd) == win::IDOK) {
         SaveDialogSettings(copy);
         if (identServer) {
-            if (g_options.IdentEnable && IsTransportOpen())
-                StartIdentServer();
+            if (g_options.IdentEnable && fConnected && !identServer->IsRunning())
+                identServer->Start(g_options.IdentPort, g_options.IdentUser);
             else if (!g_options.IdentEnable && identServer->IsRunning())
                 identServer->Stop();
         }
@@ -145,7 +145,7 @@ void MainWindow::RunChannelsDialog()
 
 void MainWindow::OnInitMenuPopup(win::HMENU popup)
 {
-    const bool open = IsTransportOpen();
+    const bool open = IsConnectionActive();
     if (win::GetMenuState(popup, ID_IRC_CONNECT, win::MF_BYCOMMAND) == static_cast<win::UINT>(-1))
         return;
     win::ModifyMenu(popup, ID_IRC_CONNECT, win::MF_BYCOMMAND | win::MF_STRING, ID_IRC_CONNECT,
@@ -329,7 +329,7 @@ void MainWindow::RunServerCommand(std::u16string_view arguments)
     g_options.SetServer(address.host, address.port, InputWord(arguments, 1));
     // From now on the settings name the server.
     startConnection.reset();
-    if (fConnected)
+    if (IsConnectionActive())
         Disconnect();
     Connect();
 }

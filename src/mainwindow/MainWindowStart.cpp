@@ -39,12 +39,13 @@ void MainWindow::OnOpenHandedOver()
 void MainWindow::OpenConnection(const StartConnection& start)
 {
     TRACE(u"MainWindow(0x%08X)::OpenConnection(\"%s\", %u)", this, start.host.c_str(), start.port);
-    bool open = IsTransportOpen();
+    bool open = IsConnectionActive();
     if (open && IsCurrentServer(start.host, start.port)) {
         if (welcomed) {
             JoinAndOpen(start.channels, start.queries);
         } else {
-            joinsOnWelcome.insert(joinsOnWelcome.end(), start.channels.begin(), start.channels.end());
+            if (connection)
+                connection->JoinOnWelcome(WelcomeJoins(start.channels, false));
             queriesOnWelcome.insert(queriesOnWelcome.end(), start.queries.begin(), start.queries.end());
         }
         return;
@@ -56,11 +57,9 @@ void MainWindow::OpenConnection(const StartConnection& start)
             return;
     }
     startConnection = start;
-    joinsOnWelcome.clear();
-    queriesOnWelcome.clear();
     if (defaultWindow)
         defaultWindow->AddLine(u"Connecting to " + start.host + u"...");
-    if (fConnected)
+    if (open)
         Disconnect();
     Connect();
 }

@@ -4,11 +4,12 @@
 
 namespace quillon {
 
-// How a consumer writes bytes to its connection. Send runs on the caller's thread and may block
-// while the connection takes the bytes; it never calls back into a sink.
+// How a consumer writes bytes to its connection. Send never blocks: the bytes are queued (and, for
+// a line to a server, maybe held back to pace the lines) and written later off the caller's thread;
+// a failure to write reaches the connection's sink. It never calls back into a sink.
 class Sender {
 public:
-    // 0 when the bytes were handed to the connection, a negative code otherwise.
+    // 0 when the connection took the bytes, a negative code when it can't (it is not open).
     virtual win::HRESULT Send(const char* data, win::DWORD length) = 0;
 
 protected:

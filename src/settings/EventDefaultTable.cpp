@@ -65,6 +65,7 @@ const std::array<EventDefault, EventDefaultCount> EventDefaultTable = {{
     {u"Status", 3005, Out, true, u"\x03" u"12Status: $*"},
     {u"Ident Request", 3006, Out, true, u"\x03" u"12IDENT request: $*"},
     {u"Error", 3007, Out, true, u"\x03" u"12Error: $*"},
+    {u"Connection Progress", 3009, Out, true, u"\x03" u"12$*"},
     {u"Other In", 1021, In, true, u"\x03" u"3$c $*"},
     {u"Other Out", 1021, Out, true, u"$c $*"},
     {u"Other Reply", 999, In, true, u"$1-"},

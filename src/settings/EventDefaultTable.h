@@ -17,7 +17,7 @@ struct EventDefault {
     std::u16string_view Format;
 };
 
-inline constexpr std::size_t EventDefaultCount = 61;
+inline constexpr std::size_t EventDefaultCount = 62;
 
 // One row per (idEvent, fIncoming) pair. The rows for 999, 1021, 2004, 2504 and 3008 are the
 // catch-alls that the event-format lookup falls back to.

@@ -281,6 +281,64 @@ TEST(Program, ALinkOpenedWhileItRunsGoesToTheRunningOne)
     EXPECT_NE(join.find("#handed"), std::string::npos) << join << ": the running one joined, on the same connection";
 }
 
+// Asks NAMES once a second until the nick is among the channel's members. Each answer is read to
+// its end (366) before the next question, so that answers the server delays never pile up.
+bool WaitForMember(testing::LineClient& client, const std::string& channel, const std::string& nick,
+                   std::chrono::seconds timeout = std::chrono::seconds(30))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!client.SendLine("NAMES " + channel))
+            return false;
+        bool member = false;
+        std::string line;
+        while (client.ReadLine(line, std::chrono::seconds(5))) {
+            if (line.rfind("PING ", 0) == 0)
+                client.SendLine("PONG " + line.substr(5));
+            if (line.find(" 353 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos) {
+                std::string names = line.substr(line.find(" :", line.find(" 353 ")) + 2);
+                for (const char* prefix : {"", "@", "+", "%", "&", "~"})
+                    if ((" " + names + " ").find(" " + std::string(prefix) + nick + " ") != std::string::npos)
+                        member = true;
+            }
+            if (line.find(" 366 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos)
+                break;
+        }
+        if (member)
+            return true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return false;
+}
+
+// The server restarts under the running program: it reconnects by itself and is back in the
+// channel it was started with and the one a link joined later.
+TEST(Program, AfterAServerRestartItRegistersAgainAndRejoins)
+{
+    testing::IrcServer server;
+    ASSERT_EQ(server.Error(), "");
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    FirstStart first("restart", {"--server", address, "--nick", "returner", "--join", "#start"});
+    ASSERT_TRUE(first.Started()) << first.Output();
+    {
+        testing::LineClient watcher;
+        ASSERT_TRUE(watcher.Connect(server.Port()));
+        ASSERT_TRUE(watcher.Register("watcher"));
+        ASSERT_TRUE(watcher.SendLine("JOIN #start"));
+        ASSERT_TRUE(WaitForMember(watcher, "#start", "returner")) << first.Output();
+        Finished handed = RunToEnd({"irc://" + address + "/later"}, first.Home());
+        EXPECT_EQ(handed.exitCode, 0) << handed.errors;
+        ASSERT_TRUE(WaitForMember(watcher, "#later", "returner")) << first.Output();
+    }
+    server.Stop();
+    ASSERT_TRUE(server.Start()) << server.Error();
+    testing::LineClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()));
+    ASSERT_TRUE(watcher.Register("watcher"));
+    EXPECT_TRUE(WaitForMember(watcher, "#start", "returner")) << first.Output() << server.Log();
+    EXPECT_TRUE(WaitForMember(watcher, "#later", "returner")) << first.Output();
+}
+
 // A logout, a shutdown or Ctrl+C ends the program as IRC > Exit does: its settings saved.
 TEST(Program, TerminationSignalsCloseItWithTheSettingsSaved)
 {

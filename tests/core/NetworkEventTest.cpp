@@ -117,7 +117,7 @@ TEST(NetworkEvent, NumbersBeyondTheNumericRangeAreUnknownCommands)
         {"commands", CmdNick, CmdUnknown},
         {"CTCP requests", CtcpAction, CtcpUnknown},
         {"CTCP replies", CtcpReplyAction, CtcpReplyUnknown},
-        {"local status events", StatusTryConnect, StatusOther},
+        {"local status events", StatusTryConnect, StatusProgress},
     };
     for (const auto& range : ranges) {
         for (std::int32_t id = range.first; id <= range.last; ++id) {
@@ -211,7 +211,8 @@ TEST(NetworkEvent, RangePredicates)
         {2999, false, false, false, false, false},
         {3000, false, false, false, false, true},
         {3008, false, false, false, false, true},
-        {3009, false, false, false, false, false},
+        {3009, false, false, false, false, true},
+        {3010, false, false, false, false, false},
         {-5, false, false, false, false, false},
     };
     for (const auto& row : rows) {

@@ -237,6 +237,23 @@ TEST_F(DCCChatTest, SayAndActSendSystemCodePageLines)
     EXPECT_EQ(peer.Receive(5), "end\r\n") << "nothing more was sent";
 }
 
+TEST_F(DCCChatTest, SayingToAPeerThatReadsNothingNeverWaits)
+{
+    DCCChat& chat = ConnectedToPeer();
+    // More than the system buffers between the two ends hold: with a send on this thread the
+    // loop would stop once they are full.
+    const std::string text(400, 'w');
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = std::to_string(i) + text;
+        chat.Say(win::Utf8ToUtf16(line));
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(LastLine(chat), "<me> 19999" + text) << "every line shown at once";
+    EXPECT_EQ(chat.GetState(), DCCStateConnected);
+    EXPECT_TRUE(peer.Receive(expected.size(), std::chrono::seconds(60)) == expected) << "all of them, in order";
+}
+
 TEST_F(DCCChatTest, ProtocolFaultsSetErrorAndTheChatGoesOn)
 {
     DCCChat& chat = ConnectedToPeer();

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -724,6 +725,82 @@ TEST_F(DCCSendTest, ClosingInTheMiddleEndsTheTransfer)
     EXPECT_EQ(host.GetSessionCount(), 0u);
     EXPECT_TRUE(peer.WaitForClientClose());
     EXPECT_EQ(ReadAll(target), std::string(300, 'p'));
+}
+
+TEST_F(DCCSendTest, APeerThatNeverReadsItsAcknowledgementsStallsNothing)
+{
+    // The peer sends the file in 2-byte pieces and reads nothing. Half way it waits until the
+    // user-interface thread has taken a message it posted: the loop keeps turning meanwhile.
+    LoopbackPeer peer;
+    const std::string content = RandomBytes(256 * 1024, 17);
+    const std::string target = folder.File("pieces.bin");
+    DCCSend& receiver = Incoming(host, peer.Port(), u"pieces.bin", static_cast<std::uint32_t>(content.size()));
+    AcceptFromPeer(receiver, peer, target);
+    std::atomic<int> turns{0};
+    std::atomic<bool> answered{false};
+    std::atomic<bool> sent{false};
+    const win::HWND wake = g_socketNotify->Target().Window();
+    std::thread pieces([&] {
+        for (std::size_t offset = 0; offset < content.size(); offset += 2) {
+            if (offset == content.size() / 2) {
+                const int before = turns.load();
+                win::PostMessage(wake, win::WM_NULL, 0, 0);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (turns.load() == before && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                answered = turns.load() != before;
+            }
+            if (!peer.Send(content.substr(offset, 2)))
+                return;
+        }
+        sent = true;
+    });
+    const bool complete = PumpUntil([&] {
+        ++turns;
+        return receiver.GetState() == DCCStateComplete;
+    });
+    pieces.join();
+    ASSERT_TRUE(complete) << "state " << receiver.GetState();
+    EXPECT_TRUE(answered.load()) << "a message posted during the transfer was taken";
+    EXPECT_TRUE(sent.load());
+    EXPECT_TRUE(ReadAll(target) == content);
+
+    // What the peer reads at last: ever larger counts, ending with the whole file.
+    const std::string wire = peer.Receive(1 << 24, std::chrono::seconds(2));
+    ASSERT_EQ(wire.size() % 4, 0u);
+    const std::vector<std::uint32_t> acks = Acks(wire);
+    ASSERT_FALSE(acks.empty());
+    EXPECT_EQ(acks.back(), content.size());
+    EXPECT_TRUE(std::is_sorted(acks.begin(), acks.end(), std::less_equal<>())) << "each further than the one before";
+}
+
+TEST_F(DCCSendTest, TheFileWaitsForTheReceiverInsteadOfFillingMemory)
+{
+    const std::string big = folder.File("large.bin");
+    const std::uint32_t size = 32 * 1024 * 1024;
+    MakeSparse(big, size);
+    DCCSend& sender = Offer(host, big);
+    LoopbackClient client(sender.GetLocalPort());
+    ASSERT_TRUE(WaitForState(sender, DCCStateConnected));
+    // The receiver reads nothing yet: the send thread stops once the buffers on the way are full.
+    std::uint32_t before = ProgressOf(sender).position;
+    for (int i = 0; i < 50; ++i) {
+        quillon::testing::PumpFor(std::chrono::milliseconds(100));
+        const std::uint32_t now = ProgressOf(sender).position;
+        if (now == before && now > 0)
+            break;
+        before = now;
+    }
+    EXPECT_GT(ProgressOf(sender).position, 0u);
+    EXPECT_LT(ProgressOf(sender).position, size / 2) << "not all of the file taken at once";
+
+    // Then it reads it all, byte for byte, and acknowledges the whole file.
+    const std::string received = client.Receive(size, std::chrono::seconds(60));
+    ASSERT_EQ(received.size(), size);
+    EXPECT_EQ(received.find_first_not_of('\0'), std::string::npos);
+    ASSERT_TRUE(client.Send(BigEndian(size)));
+    ASSERT_TRUE(WaitForState(sender, DCCStateComplete));
+    EXPECT_EQ(ProgressOf(sender).position, size);
 }
 
 TEST_F(DCCSendTest, TheOfferedNameKeepsOnlySafeCharacters)

@@ -75,6 +75,9 @@ protected:
     {
         app = std::make_unique<Application>();
         ASSERT_EQ(app->Init(nullptr), S_OK);
+        // These tests look at what is sent, on a clock that stands still: without pacing every line
+        // goes out at once (the flood control's own tests time it).
+        g_options.FloodIntervalMs = 0;
         app->Start();
         headless::PumpUntilIdle();
     }
@@ -258,12 +261,15 @@ TEST_F(ClientTest, RegistrationLinesGoOutInOrderAndTheSettingsSurviveARestart)
             return static_cast<std::size_t>(std::count(received.begin(), received.end(), '\n')) >= count;
         });
     };
-    ASSERT_TRUE(linesReceived(3));
-    EXPECT_EQ(received, "PASS secret\r\nUSER quillon \"quillon\" \"quillon\" :Quillon\r\nNICK ordered\r\n");
+    ASSERT_TRUE(linesReceived(4));
+    EXPECT_EQ(received,
+              "CAP LS 302\r\nPASS secret\r\nUSER quillon \"quillon\" \"quillon\" :Quillon\r\nNICK ordered\r\n");
     received.clear();
-    peer.Send(":srv 001 ordered :Welcome\r\n");
-    ASSERT_TRUE(linesReceived(3));
-    EXPECT_EQ(received, "USERHOST :ordered\r\nJOIN #first :k1\r\nJOIN :#second\r\n");
+    // A server without CAP answers 421 and registers.
+    peer.Send(":srv 421 ordered CAP :Unknown command\r\n:srv 001 ordered :Welcome\r\n");
+    ASSERT_TRUE(linesReceived(2));
+    // The favourites in one JOIN, the keyed one first.
+    EXPECT_EQ(received, "JOIN #first,#second :k1\r\nUSERHOST :ordered\r\n");
 
     // Closed and started again: the settings are where they were.
     Quit();
@@ -335,6 +341,51 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     SaveArtifact("client_status_welcome.png");
 }
 
+// The server goes away under the client: the status window says so and when it tries again, the
+// IRC menu offers Disconnect, which stops the retries; Connect brings the client back, in its
+// channel. The ident server that cannot start is said, and the connection goes on without it.
+TEST_F(ClientTest, ALostConnectionIsRetriedUntilDisconnectAndConnectBringsItBack)
+{
+    UseTestServer(u"tester");
+    // The ident port is taken: starting the ident server fails.
+    LoopbackPeer identPort;
+    g_options.IdentEnable = true;
+    g_options.IdentPort = identPort.Port();
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ServerConnection& connection = app->GetConnection();
+    ASSERT_TRUE(WaitUntil([&] { return connection.IsRegistered(); })) << server.Log();
+    auto& status = *dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow());
+    auto statusSaid = [&](std::u16string_view text) {
+        const LineStore& lines = status.GetView().Lines();
+        for (int i = 0; i < lines.Count(); ++i)
+            if (lines.StrippedText(i).find(text) != std::u16string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(statusSaid(u"The ident server could not start: "));
+    EXPECT_TRUE(statusSaid(u"Connected; logging in..."));
+    Say(u"/join #kept");
+    ASSERT_TRUE(WaitUntil([&] { return Channel(u"#kept") != nullptr; }));
+
+    server.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return connection.State() == ConnectionState::WaitingToReconnect; }));
+    EXPECT_TRUE(statusSaid(u"; reconnecting in 2 s")) << win::Utf16ToUtf8(LastLine(status));
+    EXPECT_FALSE(Main().IsConnected());
+    EXPECT_NE(Channel(u"#kept"), nullptr) << "the channel keeps its tab";
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    EXPECT_EQ(connection.State(), ConnectionState::Idle);
+    EXPECT_TRUE(statusSaid(u"Reconnecting stopped."));
+    headless::AdvanceTime(std::chrono::seconds(10));
+    headless::PumpUntilIdle();
+    EXPECT_EQ(connection.State(), ConnectionState::Idle);
+
+    ASSERT_TRUE(server.Start()) << server.Error();
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    ASSERT_TRUE(WaitUntil([&] { return connection.IsRegistered(); })) << server.Log();
+    ASSERT_TRUE(WaitUntil([&] { return Channel(u"#kept") && Channel(u"#kept")->FindNick(u"tester") >= 0; }));
+    g_options.IdentEnable = false;
+}
+
 TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
 {
     LoopbackPeer peer;
@@ -353,7 +404,8 @@ TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
         return sent.find("JOIN :#early\r\n") != std::string::npos;
     });
     EXPECT_NE(sent.find("JOIN :#early\r\n"), std::string::npos) << sent;
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 4) << sent << ": the one connection, not a new one";
+    // CAP LS, USER, NICK, the JOIN and USERHOST.
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 5) << sent << ": the one connection, not a new one";
     EXPECT_NE(Main().FindWindowByName(u"alice"), nullptr);
 }
 
@@ -497,7 +549,7 @@ protected:
         g_options.NickName = u"me";
         ChooseFromIrcMenu(ID_IRC_CONNECT);
         ASSERT_TRUE(Accepted(peer));
-        ASSERT_TRUE(Lines(2).size() == 2);
+        ASSERT_TRUE(Lines(3).size() == 3);
         ServerSays(":srv 001 me :Welcome");
         ASSERT_EQ(Lines(1), std::vector<std::string>{"USERHOST :me"});
     }
@@ -670,7 +722,7 @@ TEST_F(RawServerClientTest, ServerCommandStoresTheHostAndConnectsThere)
         registration += other.Receive(4096, std::chrono::milliseconds(10));
         return registration.find("NICK") != std::string::npos;
     });
-    EXPECT_TRUE(registration.starts_with("PASS pw\r\n")) << registration;
+    EXPECT_TRUE(registration.starts_with("CAP LS 302\r\nPASS pw\r\n")) << registration;
 }
 
 TEST_F(RawServerClientTest, ServerCommandRefusesANameTheSettingsCouldNotKeep)

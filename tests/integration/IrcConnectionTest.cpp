@@ -87,7 +87,7 @@ TEST_F(IrcConnectionTest, RegistersJoinsAndChatsWithASecondClient)
         ConnectAndRegister(server, host);
         EXPECT_EQ(session.OwnNick(), u"quill");
         EXPECT_TRUE(session.IsConnected());
-        EXPECT_EQ(Find(StatusTryConnect, 0)->Param(0),
+        EXPECT_EQ(Find(StatusProgress, 0)->Param(0),
                   host == u"localhost" ? u"Looking up localhost..."
                                        : win::Format(u"Connecting to 127.0.0.1 port %u...", server.Port()));
 
@@ -217,7 +217,7 @@ TEST_F(IrcConnectionTest, RegistersOverIPv6)
     IrcServer server(options);
     ASSERT_EQ(server.Error(), "");
     ConnectAndRegister(server, u"::1");
-    EXPECT_EQ(Find(StatusTryConnect, 0)->Param(0), win::Format(u"Connecting to ::1 port %u...", server.Port()));
+    EXPECT_EQ(Find(StatusProgress, 0)->Param(0), win::Format(u"Connecting to ::1 port %u...", server.Port()));
     EXPECT_TRUE(transport.IsIpv6());
     EXPECT_EQ(transport.GetLocalAddress(), u"");
 

@@ -45,7 +45,7 @@ public:
     // The screen of a handheld at 192 dots per inch; the application started as its entry point
     // does it. The settings home must be private already (QUILLON_HOME). Tests keep the window
     // manager's clock still; a benchmark runs it in real time, so that timers fire as they would.
-    explicit QuillonDriver(win::headless::Clock clock = win::headless::Clock::Test)
+    explicit QuillonDriver(win::headless::Clock clock = win::headless::Clock::Test) : clock_(clock)
     {
         win::gdi::SetDeviceScreenForTesting(win::gdi::DeviceScreenInfo{480, 640, 192});
         win::headless::Start(clock);
@@ -97,6 +97,10 @@ public:
         g_options.CustomAddress = u"127.0.0.1";
         g_options.DCCStartPort = firstDccPort;
         g_options.DCCEndPort = lastDccPort;
+        // On a clock that stands still the flood control's pace would hold every line after the
+        // burst: there the offers go out at once.
+        if (clock_ == win::headless::Clock::Test)
+            g_options.FloodIntervalMs = 0;
         win::SendMessage(Main().GetHwnd(), win::WM_COMMAND, ID_IRC_CONNECT, 0);
         return Pump([&] { return welcomed_; }, std::chrono::seconds(30));
     }
@@ -311,6 +315,7 @@ private:
         step(dialog);
     }
 
+    win::headless::Clock clock_;
     std::unique_ptr<Application> app_;
     bool started_ = false;
     bool welcomed_ = false;

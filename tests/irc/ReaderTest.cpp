@@ -128,14 +128,14 @@ TEST_F(ReaderTest, HiddenPhraseReplacesAboutHalfOfThePrivateTexts)
 
 TEST_F(ReaderTest, TransportReportsBecomeStatusEvents)
 {
-    reader.OnConnect(1, u"127.0.0.1:6667");
+    reader.OnConnect(1, u"Connecting to 127.0.0.1 port 6667...");
     reader.OnConnect(0, u"irc.example.net");
     reader.OnConnect(win::HRESULT_FROM_WIN32(10061), u"irc.example.net");
     reader.OnError(win::HRESULT_FROM_WIN32(10054));
     reader.OnError(win::E_UNEXPECTED);
     reader.OnClose();
     const NetworkEvent expected[] = {
-        MakeEvent(3000, 0, u"", u"", {u"127.0.0.1:6667"}),
+        MakeEvent(3009, 0, u"", u"", {u"Connecting to 127.0.0.1 port 6667..."}),
         MakeEvent(3002, 0, u"", u"", {u"irc.example.net"}),
         MakeEvent(3003, 0, u"", u"", {u"The connection was refused. (0x8007274D)"}),
         MakeEvent(3007, 0, u"", u"", {u"Existing connection was forcibly closed by the remote host. (0x80072746)"}),

@@ -1,10 +1,16 @@
 #include "src/net/sockets/SocketTransport.h"
 
+#include "src/net/sockets/SocketAccepter.h"
+#include "tests/support/IrcServer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/net/WinsockListener.h"
 #include "tests/support/SocketFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace quillon::testing {
 namespace {
@@ -29,6 +35,34 @@ protected:
         // The connect thread reports its progress first: keep dispatching while the peer waits.
         ASSERT_TRUE(PumpUntil([&] { return peer.AcceptClient(std::chrono::milliseconds(0)); }));
         ASSERT_TRUE(PumpUntil([&] { return Connected(); })) << ::testing::PrintToString(sink.log);
+    }
+
+    // Queues more than the system buffers of both ends hold while the peer reads nothing, and
+    // waits until writing has stopped with bytes still queued. Returns what was queued.
+    std::string FillUntilStuck()
+    {
+        std::string all = Pattern(16 << 20);
+        for (std::size_t offset = 0; offset < all.size(); offset += 4096)
+            EXPECT_EQ(transport->Send(all.data() + offset, 4096), win::S_OK);
+        std::uint64_t before = transport->SentBytes();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::uint64_t now = transport->SentBytes();
+            if (now == before)
+                break;
+            before = now;
+        }
+        EXPECT_GT(transport->QueuedBytes(), 0u);
+        return all;
+    }
+
+    // Bytes in which every position tells where it is, so a lost or repeated piece shows.
+    static std::string Pattern(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i / 4096) * 7 + i % 251);
+        return bytes;
     }
 
     LoopbackPeer peer;
@@ -231,6 +265,147 @@ TEST_F(SocketTransportTest, DestroyedWhileConnectingOrReceivingIsSafe)
     }
     PumpFor(std::chrono::milliseconds(200));
     SUCCEED() << "no report reached a destroyed transport (the sanitizer build checks this)";
+}
+
+TEST_F(SocketTransportTest, SendingNeverWaitsForAPeerThatDoesNotRead)
+{
+    ConnectToPeer();
+    // With sends on the caller's thread this would block once the system buffers are full.
+    const std::string all = FillUntilStuck();
+    EXPECT_EQ(transport->SentBytes() + transport->QueuedBytes(), all.size());
+    // The peer reads at last: everything arrives, once and in order.
+    EXPECT_TRUE(peer.Receive(all.size(), std::chrono::seconds(60)) == all);
+    ASSERT_TRUE(PumpUntil([&] { return transport->QueuedBytes() == 0; }));
+    EXPECT_EQ(transport->SentBytes(), all.size());
+    EXPECT_FALSE(sink.Saw("error"));
+}
+
+TEST_F(SocketTransportTest, ACloseWhilePeerReadsNothingIsImmediateAndEndsWaitingSenders)
+{
+    ConnectToPeer();
+    FillUntilStuck();
+    std::atomic<bool> refused{false};
+    std::thread bulk([&] {
+        const char block[1024] = {};
+        while (win::SUCCEEDED(transport->SendWhenRoom(block, sizeof block, 1))) {
+        }
+        refused = true;
+    });
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(refused.load()) << "waits while the queue is full";
+    EXPECT_EQ(transport->Close(), win::S_OK);
+    bulk.join();
+    EXPECT_TRUE(refused.load());
+    EXPECT_FALSE(transport->IsOpen());
+    EXPECT_EQ(transport->QueuedBytes(), 0u) << "what the peer never took is dropped";
+    EXPECT_LT(transport->Send("late", 4), 0);
+    EXPECT_EQ(sink.log.back(), "close");
+    EXPECT_TRUE(peer.WaitForClientClose(std::chrono::seconds(30)));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink.Count("close"), 1u);
+    EXPECT_FALSE(sink.Saw("error"));
+}
+
+TEST_F(SocketTransportTest, WhatWasSentBeforeACloseStillGoesOut)
+{
+    // A connection it opened: the session's last line, then the end.
+    ConnectToPeer();
+    ASSERT_EQ(transport->Send("QUIT :bye\r\n", 11), win::S_OK);
+    transport->Close();
+    EXPECT_EQ(peer.Receive(64), "QUIT :bye\r\n");
+    EXPECT_TRUE(peer.WaitForClientClose());
+
+    // Accepted connections, closed in order or by a reset (an ident reply goes out this way).
+    struct Row {
+        const char* what;
+        bool reset;
+        std::size_t size;
+    };
+    const Row rows[] = {{"in order, bulk", false, 300 * 1000}, {"reset, one line", true, 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SocketAccepter accepter;
+        struct : AcceptSink {
+            int OnAccept(win::HRESULT, SocketTransport* accepted, const char16_t*) override
+            {
+                taken.reset(accepted);
+                return 1;
+            }
+            std::unique_ptr<SocketTransport> taken;
+        } accepted;
+        accepter.SetAccepter(&accepted);
+        accepter.SetNotify(&notifier);
+        const unsigned short port = FindFreePort();
+        ASSERT_EQ(accepter.Listen(port), win::S_OK);
+        ASSERT_EQ(accepter.Accept(), win::S_OK);
+        LoopbackClient client(port);
+        ASSERT_TRUE(PumpUntil([&] { return accepted.taken != nullptr; }));
+        RecordingTransportSink reader;
+        accepted.taken->SetReader(&reader);
+        if (!row.reset) {
+            ASSERT_EQ(accepted.taken->SetResetOnClose(false), win::S_OK);
+        }
+        ASSERT_EQ(accepted.taken->RunRecvNotifyThread(), win::S_OK);
+        const std::string bytes = Pattern(row.size);
+        ASSERT_EQ(accepted.taken->Send(bytes.data(), static_cast<win::DWORD>(bytes.size())), win::S_OK);
+        accepted.taken->Close();
+        EXPECT_TRUE(client.ReceiveUntilClosed() == bytes);
+        accepter.Close();
+    }
+}
+
+TEST_F(SocketTransportTest, SendWhenRoomKeepsTheQueueShort)
+{
+    ConnectToPeer();
+    const std::string all = Pattern(8 << 20);
+    constexpr std::size_t Chunk = 64 * 1024;
+    constexpr std::size_t MaxQueued = 256 * 1024;
+    std::atomic<std::size_t> longest{0};
+    std::atomic<bool> failed{false};
+    std::thread worker([&] {
+        for (std::size_t offset = 0; offset < all.size(); offset += Chunk) {
+            if (win::FAILED(transport->SendWhenRoom(all.data() + offset, Chunk, MaxQueued))) {
+                failed = true;
+                return;
+            }
+            longest = std::max(longest.load(), transport->QueuedBytes());
+        }
+    });
+    const std::string received = peer.Receive(all.size(), std::chrono::seconds(60));
+    worker.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_TRUE(received == all);
+    EXPECT_LT(longest.load(), MaxQueued + Chunk);
+    EXPECT_GT(longest.load(), 0u);
+}
+
+TEST_F(SocketTransportTest, DestroyedWhileItsSendThreadWritesIsSafe)
+{
+    ConnectToPeer();
+    const std::string block(64 * 1024, 'd');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(transport->Send(block.data(), static_cast<win::DWORD>(block.size())), win::S_OK);
+    // The send thread is in the middle of its writes: it keeps only the shared connection.
+    transport.reset();
+    EXPECT_TRUE(peer.WaitForClientClose(std::chrono::seconds(30)));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink.Count("close"), 1u);
+}
+
+TEST_F(SocketTransportTest, AFailedSendIsOneErrorAndOneClose)
+{
+    ConnectToPeer();
+    FillUntilStuck();
+    peer.ResetClient();
+    ASSERT_TRUE(PumpUntil([&] { return sink.Saw("close"); }));
+    PumpFor(std::chrono::milliseconds(100));
+    // Whichever of sending and receiving met the reset first, it is told once, as a reset.
+    EXPECT_EQ(sink.Count("error"), 1u) << ::testing::PrintToString(sink.log);
+    EXPECT_TRUE(sink.Saw("error 0x80072746")) << ::testing::PrintToString(sink.log);
+    EXPECT_EQ(sink.Count("close"), 1u);
+    EXPECT_EQ(sink.log.back(), "close");
+    EXPECT_FALSE(transport->IsOpen());
+    EXPECT_LT(transport->Send("x", 1), 0);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST(EventDefaultTableTest, HasOneRowPerPairAndUniqueNames)
         EXPECT_TRUE(names.insert(row.Name).second) << "name listed twice";
         EXPECT_FALSE(row.Format.empty());
     }
-    EXPECT_EQ(pairs.size(), 61u);
+    EXPECT_EQ(pairs.size(), 62u);
     // The catch-all rows that the lookup falls back to.
     for (auto pair : {std::pair{999, In}, {1021, In}, {1021, Out}, {2004, In}, {2004, Out}, {2504, In}, {2504, Out},
                       {3008, Out}})
@@ -181,9 +181,10 @@ TEST(EventDefaultTableTest, RowsHoldTheirExactTemplates)
         {38, u"Ping In", 1010, In, false, Color + u"3$c $*"},
         {44, u"CTCP Ping Reply In", 2501, In, true, Color + u"4[$n] $c reply $2- seconds"},
         {45, u"Try Connect", 3000, Out, true, Color + u"12Trying $0 ..."},
-        {55, u"Other Reply", 999, In, true, u"$1-"},
-        {59, u"Other CTCP Reply Out", 2504, Out, false, Color + u"4$c reply [$0] $1-"},
-        {60, u"Other Status", 3008, Out, true, Color + u"12[$c] $*"},
+        {53, u"Connection Progress", 3009, Out, true, Color + u"12$*"},
+        {56, u"Other Reply", 999, In, true, u"$1-"},
+        {60, u"Other CTCP Reply Out", 2504, Out, false, Color + u"4$c reply [$0] $1-"},
+        {61, u"Other Status", 3008, Out, true, Color + u"12[$c] $*"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(Utf8(row.name));

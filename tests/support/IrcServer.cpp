@@ -105,28 +105,47 @@ IrcServer::IrcServer(IrcServerOptions options)
             << "DNS = " << (options.ident ? "yes" : "no") << "\n"
             << "Ident = " << (options.ident ? "yes" : "no") << "\n";
     }
+    Start();
+}
+
+bool IrcServer::Start()
+{
+    if (pid_ > 0 || directory_.empty())
+        return pid_ > 0;
+    std::string config = directory_ + "/ngircd.conf";
     std::string log = directory_ + "/ngircd.log";
     pid_ = ::fork();
     if (pid_ == 0) {
         // Only async-signal-safe calls between fork and exec: the test process has threads.
-        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
         ::execl(ServerProgram, ServerProgram, "-n", "-f", config.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
-        if (CanConnect(ipv6_, port_))
-            return;
+    // A port just given up by the last run can stay in use for a moment: the server then ends at
+    // once, and is started again.
+    for (int i = 0; i < 1000; ++i) {
+        if (CanConnect(ipv6_, port_)) {
+            starts_ = 0;
+            error_.clear();
+            return true;
+        }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            if (++starts_ < 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                return Start();
+            }
+            starts_ = 0;
             error_ = "the IRC server ended at start:\n" + Log();
-            return;
+            return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     error_ = "the IRC server did not listen within 5 seconds:\n" + Log();
+    return false;
 }
 
 IrcServer::~IrcServer()

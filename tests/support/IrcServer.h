@@ -29,6 +29,8 @@ public:
     const std::string& Name() const { return name_; }
     // Ends the server at once (the clients see their connection go away).
     void Stop();
+    // Starts it again after a Stop, on the same port with the same settings; true once it listens.
+    bool Start();
     std::string Log() const;
 
 private:
@@ -38,6 +40,8 @@ private:
     unsigned short port_ = 0;
     bool ipv6_ = false;
     pid_t pid_ = -1;
+    // Starts of the current run's attempts, against a port that lingers.
+    int starts_ = 0;
 };
 
 // A free TCP port on 127.0.0.1, or on ::1 (bound and released; good enough for a test).

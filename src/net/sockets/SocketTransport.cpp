@@ -46,6 +46,48 @@ void CloseSocketOf(SocketTransport::Connection& connection)
         win::closesocket(socket);
 }
 
+// A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
+constexpr std::size_t SendSliceBytes = 16 * 1024;
+
+win::DWORD SendThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->sendSocket;
+    const NotifyTarget target = connection->target;
+    SendQueue& queue = connection->sendQueue;
+    std::string batch;
+    while (queue.Take(batch)) {
+        for (std::size_t offset = 0; offset < batch.size(); offset += SendSliceBytes) {
+            const std::size_t slice = std::min(SendSliceBytes, batch.size() - offset);
+            if (win::send(socket, batch.data() + offset, static_cast<int>(slice), 0) == win::SOCKET_ERROR) {
+                const auto error = static_cast<long>(win::WSAGetLastError());
+                // A failure the owner's close caused (the socket closed under the send) is no news.
+                if (queue.Fail(error))
+                    target.RecvNotify(connection.get(), win::SOCKET_ERROR, error);
+                return 0;
+            }
+            queue.Written(slice);
+        }
+    }
+    return 0;
+}
+
+win::DWORD ReceiveThreadProc(void* parameter);
+
+// The send thread first: bytes queued before the connection was up go out while receiving starts.
+win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
+{
+    connection->sendSocket = connection->socket.load();
+    connection->sendQueue.SetWriter();
+    win::HRESULT result = StartWorker(SendThreadProc, connection);
+    if (win::SUCCEEDED(result))
+        result = StartWorker(ReceiveThreadProc, connection);
+    // A connection that cannot receive is given up: a send thread already started ends too.
+    if (win::FAILED(result))
+        connection->sendQueue.Fail(win::WSAENOTCONN);
+    return result;
+}
+
 // A sink takes at most this many bytes per OnRead.
 constexpr int ChunkBytes = 510;
 // One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
@@ -133,7 +175,7 @@ win::DWORD ConnectThreadProc(void* parameter)
     if (win::SUCCEEDED(result))
         result = ConnectToAddresses(*connection, addresses);
     if (win::SUCCEEDED(result))
-        result = StartWorker(ReceiveThreadProc, connection);
+        result = StartTransferWorkers(connection);
     if (win::FAILED(result))
         CloseSocketOf(*connection);
     connection->connecting.store(false);
@@ -196,6 +238,8 @@ std::shared_ptr<SocketTransport::Connection> SocketTransport::NewConnection(win:
         if (notifier_)
             notifier_->Unregister(old.get());
         old->owner = nullptr;
+        // Its send thread would otherwise wait for bytes for ever.
+        old->sendQueue.End(false);
     }
     auto connection = std::make_shared<Connection>();
     connection->owner = this;
@@ -222,7 +266,7 @@ win::HRESULT SocketTransport::RunRecvNotifyThread()
     ConnectionPtr connection = connection_.load();
     if (!connection)
         return win::E_UNEXPECTED;
-    return StartWorker(ReceiveThreadProc, connection);
+    return StartTransferWorkers(connection);
 }
 
 win::HRESULT SocketTransport::SetResetOnClose(bool reset)
@@ -265,6 +309,11 @@ win::HRESULT SocketTransport::Close()
     if (connection)
         connection->Cancel();
     win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
+    // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
+    // first, whether the close then ends the connection in order or resets it; the send thread
+    // writes with a handle of its own.
+    if (connection)
+        connection->sendQueue.End(socket != win::INVALID_SOCKET);
     win::HRESULT result = win::S_OK;
     if (win::shutdown(socket, win::SD_BOTH) != 0)
         result = LastSocketError();
@@ -315,10 +364,30 @@ win::HRESULT SocketTransport::Send(const char* data, win::DWORD length)
     if (!sink_)
         return win::E_UNEXPECTED;
     ConnectionPtr connection = connection_.load();
-    win::SOCKET socket = connection ? connection->socket.load() : win::INVALID_SOCKET;
-    if (win::send(socket, data, static_cast<int>(length), 0) == win::SOCKET_ERROR)
-        return LastSocketError();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET || !connection->sendQueue.Push(data, length))
+        return win::HRESULT_FROM_WIN32(win::WSAENOTCONN);
     return win::S_OK;
+}
+
+win::HRESULT SocketTransport::SendWhenRoom(const char* data, win::DWORD length, std::size_t maxQueued)
+{
+    ConnectionPtr connection = connection_.load();
+    if (!connection || connection->socket.load() == win::INVALID_SOCKET ||
+        !connection->sendQueue.PushWhenRoom(data, length, maxQueued))
+        return win::HRESULT_FROM_WIN32(win::WSAENOTCONN);
+    return win::S_OK;
+}
+
+std::size_t SocketTransport::QueuedBytes() const
+{
+    ConnectionPtr connection = connection_.load();
+    return connection ? connection->sendQueue.QueuedBytes() : 0;
+}
+
+std::uint64_t SocketTransport::SentBytes() const
+{
+    ConnectionPtr connection = connection_.load();
+    return connection ? connection->sendQueue.SentBytes() : 0;
 }
 
 int SocketTransport::OnConnectNotify(Connection& connection, win::HRESULT code, const char16_t* text)
@@ -356,11 +425,13 @@ int SocketTransport::OnRecvNotify(Connection& connection, std::intptr_t length, 
         return 1;
     if (length > 0)
         return DeliverChunks(connection, reinterpret_cast<const char*>(dataOrError), length);
-    if (length == 0) {
+    // The system tells a reset once: when a send saw it first, receiving only finds the end.
+    const long sendFailure = connection.sendQueue.Failure();
+    if (length == 0 && sendFailure == 0) {
         Close();
         return 1;
     }
-    auto error = static_cast<long>(dataOrError);
+    auto error = length == 0 ? sendFailure : static_cast<long>(dataOrError);
     if (error != win::WSAESHUTDOWN && sink_) {
         sink_->OnError(win::HRESULT_FROM_WIN32(error));
         if (!connection.owner)

@@ -1,9 +1,10 @@
 #pragma once
-// One TCP stream connection: one it opens itself, or one a listening socket accepted. It connects
-// and receives on worker threads of its own and reports to its sink on the user-interface thread
-// through the notification window.
+// One TCP stream connection: one it opens itself, or one a listening socket accepted. It connects,
+// receives and sends on worker threads of its own and reports to its sink on the user-interface
+// thread through the notification window. Sending only queues: the connection's send thread writes.
 
 #include "src/net/Sender.h"
+#include "src/net/sockets/SendQueue.h"
 #include "src/net/sockets/SocketAddress.h"
 #include "src/net/sockets/SocketNotify.h"
 #include "src/net/Transport.h"
@@ -32,6 +33,7 @@ public:
     void SetNotify(SocketNotify* notifier);
     // Takes an accepted socket; closing it later resets the connection at once.
     void SetSocket(win::SOCKET socket);
+    // Starts receiving and sending on an accepted socket.
     win::HRESULT RunRecvNotifyThread();
     // Connections start with small writes sent at once, for protocol lines; bulk data goes faster
     // when the system may gather them into full segments.
@@ -41,14 +43,23 @@ public:
     win::HRESULT SetNoDelay(bool noDelay);
 
     win::HRESULT Connect(std::u16string_view host, std::uint16_t port) override;
+    // What was sent before still goes out if the peer takes it (see SendQueue::End); closing a
+    // connection that is still connecting gives the attempt up.
     win::HRESULT Close() override;
     bool IsOpen() const override;
     // The local IPv4 address in dotted form; empty on an IPv6 connection and when not connected.
     std::u16string GetLocalAddress() const override;
     bool IsIpv6() const;
 
-    // Any thread.
+    // Any thread. Queues the bytes and returns at once; fails when no connection is open.
     win::HRESULT Send(const char* data, win::DWORD length) override;
+    // For bulk data from a worker thread, never the user-interface thread: waits until fewer than
+    // `maxQueued` bytes wait to be written, then queues; fails once the connection is closed, also
+    // while waiting.
+    win::HRESULT SendWhenRoom(const char* data, win::DWORD length, std::size_t maxQueued);
+    // Any thread: the bytes waiting to be written, and those written so far on this connection.
+    std::size_t QueuedBytes() const;
+    std::uint64_t SentBytes() const;
 
     // One connection's state, shared with its worker threads so that they never reach a transport
     // that was closed, connected anew or destroyed; it is also what registers with the notifier.
@@ -90,6 +101,10 @@ public:
     std::u16string host;
     std::uint16_t port = 0;
     NotifyTarget target;
+    SendQueue sendQueue;
+    // The socket as the send thread was started for it: a Close right after the start must not
+    // take the handle from under the queued bytes it still lets go out.
+    win::SOCKET sendSocket = win::INVALID_SOCKET;
 };
 
 } // namespace quillon
