@@ -305,9 +305,9 @@ void ServerConnection::OnWelcome()
 {
     welcomeTimer_.Stop();
     capTimer_.Stop();
-    // A server that welcomes without ever answering CAP never will.
-    if (!negotiation_.IsDone())
-        negotiation_.GiveUp();
+    // Registered: whatever CAP replies still come, no CAP END follows (a server that welcomes
+    // without ever answering CAP never will).
+    negotiation_.OnRegistered();
     flood_.SetRegistered(true);
     backoff_.Reset();
     attempt_ = 1;
