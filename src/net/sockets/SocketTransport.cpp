@@ -44,6 +44,31 @@ void CloseSocketOf(SocketTransport::Connection& connection)
         win::closesocket(socket);
 }
 
+// A sink takes at most this many bytes per OnRead.
+constexpr int ChunkBytes = 510;
+// One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
+// hand-over to the user-interface thread per batch instead of one per chunk.
+constexpr int BatchChunks = 32;
+
+win::DWORD ReceiveThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->socket.load();
+    const NotifyTarget target = connection->target;
+    char buffer[ChunkBytes * BatchChunks];
+    for (;;) {
+        int length = win::recv(socket, buffer, static_cast<int>(sizeof buffer), 0);
+        if (length > 0) {
+            if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
+                break;
+            continue;
+        }
+        target.RecvNotify(connection.get(), length, static_cast<std::intptr_t>(win::WSAGetLastError()));
+        break;
+    }
+    return 0;
+}
+
 // A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
 constexpr std::size_t SendSliceBytes = 16 * 1024;
 
@@ -70,8 +95,6 @@ win::DWORD SendThreadProc(void* parameter)
     return 0;
 }
 
-win::DWORD ReceiveThreadProc(void* parameter);
-
 // The send thread first: bytes queued before the connection was up go out while receiving starts.
 win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
 {
@@ -84,31 +107,6 @@ win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
     if (win::FAILED(result))
         connection->sendQueue.Fail(win::WSAENOTCONN);
     return result;
-}
-
-// A sink takes at most this many bytes per OnRead.
-constexpr int ChunkBytes = 510;
-// One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
-// hand-over to the user-interface thread per batch instead of one per chunk.
-constexpr int BatchChunks = 32;
-
-win::DWORD ReceiveThreadProc(void* parameter)
-{
-    ConnectionPtr connection = TakeReference(parameter);
-    const win::SOCKET socket = connection->socket.load();
-    const NotifyTarget target = connection->target;
-    char buffer[ChunkBytes * BatchChunks];
-    for (;;) {
-        int length = win::recv(socket, buffer, static_cast<int>(sizeof buffer), 0);
-        if (length > 0) {
-            if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
-                break;
-            continue;
-        }
-        target.RecvNotify(connection.get(), length, static_cast<std::intptr_t>(win::WSAGetLastError()));
-        break;
-    }
-    return 0;
 }
 
 win::HRESULT ConnectTryAddr(SocketTransport::Connection& connection, win::SOCKET socket, std::uint32_t address)
@@ -287,14 +285,13 @@ win::HRESULT SocketTransport::Close()
 {
     TRACE(u"SocketTransport(0x%08X)::Close()", this);
     ConnectionPtr connection = connection_.load();
-    if (connection)
+    if (connection) {
         connection->cancelled.store(true);
+        // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
+        // first, whether the close then ends the connection in order or resets it.
+        connection->sendQueue.End(connection->socket.load() != win::INVALID_SOCKET);
+    }
     win::SOCKET socket = connection ? connection->socket.exchange(win::INVALID_SOCKET) : win::INVALID_SOCKET;
-    // The bytes sent before the close (a QUIT, a last acknowledgement, an ident reply) go out
-    // first, whether the close then ends the connection in order or resets it; the send thread
-    // writes with a handle of its own.
-    if (connection)
-        connection->sendQueue.End(socket != win::INVALID_SOCKET);
     win::HRESULT result = win::S_OK;
     if (win::shutdown(socket, win::SD_BOTH) != 0)
         result = LastSocketError();
