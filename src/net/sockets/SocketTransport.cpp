@@ -46,6 +46,31 @@ void CloseSocketOf(SocketTransport::Connection& connection)
         win::closesocket(socket);
 }
 
+// A sink takes at most this many bytes per OnRead.
+constexpr int ChunkBytes = 510;
+// One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
+// hand-over to the user-interface thread per batch instead of one per chunk.
+constexpr int BatchChunks = 32;
+
+win::DWORD ReceiveThreadProc(void* parameter)
+{
+    ConnectionPtr connection = TakeReference(parameter);
+    const win::SOCKET socket = connection->socket.load();
+    const NotifyTarget target = connection->target;
+    char buffer[ChunkBytes * BatchChunks];
+    for (;;) {
+        int length = win::recv(socket, buffer, static_cast<int>(sizeof buffer), 0);
+        if (length > 0) {
+            if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
+                break;
+            continue;
+        }
+        target.RecvNotify(connection.get(), length, static_cast<std::intptr_t>(win::WSAGetLastError()));
+        break;
+    }
+    return 0;
+}
+
 // A send thread writes at most this much per call, so that SentBytes moves while a slow peer reads.
 constexpr std::size_t SendSliceBytes = 16 * 1024;
 
@@ -72,8 +97,6 @@ win::DWORD SendThreadProc(void* parameter)
     return 0;
 }
 
-win::DWORD ReceiveThreadProc(void* parameter);
-
 // The send thread first: bytes queued before the connection was up go out while receiving starts.
 win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
 {
@@ -86,31 +109,6 @@ win::HRESULT StartTransferWorkers(const ConnectionPtr& connection)
     if (win::FAILED(result))
         connection->sendQueue.Fail(win::WSAENOTCONN);
     return result;
-}
-
-// A sink takes at most this many bytes per OnRead.
-constexpr int ChunkBytes = 510;
-// One receive takes what has arrived, up to this many chunks, so that a fast stream costs one
-// hand-over to the user-interface thread per batch instead of one per chunk.
-constexpr int BatchChunks = 32;
-
-win::DWORD ReceiveThreadProc(void* parameter)
-{
-    ConnectionPtr connection = TakeReference(parameter);
-    const win::SOCKET socket = connection->socket.load();
-    const NotifyTarget target = connection->target;
-    char buffer[ChunkBytes * BatchChunks];
-    for (;;) {
-        int length = win::recv(socket, buffer, static_cast<int>(sizeof buffer), 0);
-        if (length > 0) {
-            if (target.RecvNotify(connection.get(), length, reinterpret_cast<std::intptr_t>(buffer)))
-                break;
-            continue;
-        }
-        target.RecvNotify(connection.get(), length, static_cast<std::intptr_t>(win::WSAGetLastError()));
-        break;
-    }
-    return 0;
 }
 
 void ReportProgress(SocketTransport::Connection& connection, const std::u16string& text)
