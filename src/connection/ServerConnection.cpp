@@ -156,7 +156,7 @@ void ServerConnection::StartAttempt()
     flood_.SetPace(options_.floodBurst, options_.floodIntervalMs);
     SetState(ConnectionState::Connecting);
     if (attempt_ > 1)
-        Progress(win::Format(u"Reconnecting (attempt %d)...", attempt_));
+        Progress(win::Format(u"Reconnecting (attempt %d)...", attempt_ - 1));
     if (options_.ident && ident_) {
         if (win::HRESULT result = ident_->Start(); win::FAILED(result))
             Progress(u"The ident server could not start: " + DescribeTransportError(result));

@@ -299,7 +299,7 @@ TEST_F(ConnectionTest, ALostConnectionIsRetriedWithBackOffUntilDisconnect)
     EXPECT_TRUE(SaidProgress("Reconnecting in 2 s")) << Progress();
     Advance(2000ms);
     ASSERT_TRUE(PumpUntil([&] { return SaidProgress("Reconnecting in 4 s"); })) << Progress();
-    EXPECT_TRUE(SaidProgress("Reconnecting (attempt 2)...")) << Progress();
+    EXPECT_TRUE(SaidProgress("Reconnecting (attempt 1)...")) << Progress();
     // Connect while waiting tries at once.
     connection.ConnectNow();
     ASSERT_TRUE(PumpUntil([&] { return SaidProgress("Reconnecting in 8 s"); })) << Progress();
