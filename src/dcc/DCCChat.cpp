@@ -177,7 +177,8 @@ void DCCChat::OnConnect(win::HRESULT code, std::u16string_view text)
         state = DCCStateError;
         ShowFailure(code);
     } else if (code > 0) {
-        Show(NetworkEvent(StatusTryConnect, {text}));
+        // The transport's progress is a whole sentence ("Connecting to 10.0.0.5 port 5000...").
+        Show(NetworkEvent(StatusProgress, {text}));
     } else {
         state = DCCStateConnected;
         Show(NetworkEvent(StatusConnected, {text}));

@@ -127,7 +127,7 @@ TEST_F(DCCChatTest, TwoChatsTalkOverLoopbackAsPrivateMessagesAndActions)
         return invited.GetState() == DCCStateConnected && offer.GetState() == DCCStateConnected;
     }));
     std::string port = std::to_string(offer.GetLocalPort());
-    EXPECT_EQ(LinesOf(invited), (std::vector<std::string>{"Trying Connecting to 127.0.0.1 port " + port + "... ...",
+    EXPECT_EQ(LinesOf(invited), (std::vector<std::string>{"Connecting to 127.0.0.1 port " + port + "...",
                                                           "Connected to 127.0.0.1"}));
     EXPECT_EQ(LastLine(offer), "Connected to 127.0.0.1");
     EXPECT_EQ(me.StatesOf(&invited).front(), DCCStateConnecting);
