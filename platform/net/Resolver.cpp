@@ -1,6 +1,7 @@
 // Address conversion and the resolver.
 #include "platform/net/Winsock.h"
 
+#include "platform/net/EndpointAddress.h"
 #include "platform/net/HostSocket.h"
 #include "platform/net/SocketErrors.h"
 
@@ -158,28 +159,12 @@ AddressNode* MakeNode(const host::Endpoint& endpoint)
     auto* node = new (std::nothrow) AddressNode;
     if (!node)
         return nullptr;
-    if (endpoint.family == host::Family::V6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_port = endpoint.port;
-        address.sin6_flowinfo = endpoint.flowInfo;
-        std::memcpy(address.sin6_addr.s6_addr, endpoint.address6, sizeof endpoint.address6);
-        address.sin6_scope_id = endpoint.scopeId;
-        std::memcpy(&node->address, &address, sizeof address);
-        node->info.ai_family = AF_INET6;
-        node->info.ai_addrlen = sizeof address;
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = endpoint.port;
-        address.sin_addr.s_addr = endpoint.address;
-        std::memcpy(&node->address, &address, sizeof address);
-        node->info.ai_family = AF_INET;
-        node->info.ai_addrlen = sizeof address;
-    }
+    node->info.ai_family = endpoint.family == host::Family::V6 ? AF_INET6 : AF_INET;
+    auto* address = reinterpret_cast<sockaddr*>(&node->address);
+    node->info.ai_addrlen = static_cast<std::size_t>(net::StoreEndpoint(endpoint, address));
     node->info.ai_socktype = SOCK_STREAM;
     node->info.ai_protocol = IPPROTO_TCP;
-    node->info.ai_addr = reinterpret_cast<sockaddr*>(&node->address);
+    node->info.ai_addr = address;
     return node;
 }
 

@@ -2,6 +2,7 @@
 // together with the socket's wake-up descriptor, which is how closesocket ends it.
 #include "platform/net/Winsock.h"
 
+#include "platform/net/EndpointAddress.h"
 #include "platform/net/HostSocket.h"
 #include "platform/net/SocketErrors.h"
 #include "platform/net/SocketTable.h"
@@ -72,23 +73,7 @@ int ReadEndpoint(const sockaddr* name, int length, int family, host::Endpoint& e
 
 int WriteEndpoint(const host::Endpoint& endpoint, sockaddr* name, int* length)
 {
-    if (endpoint.family == host::Family::V6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_port = endpoint.port;
-        address.sin6_flowinfo = endpoint.flowInfo;
-        std::memcpy(address.sin6_addr.s6_addr, endpoint.address6, sizeof endpoint.address6);
-        address.sin6_scope_id = endpoint.scopeId;
-        std::memcpy(name, &address, sizeof address);
-        *length = sizeof address;
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = endpoint.port;
-    address.sin_addr.s_addr = endpoint.address;
-    std::memcpy(name, &address, sizeof address);
-    *length = sizeof address;
+    *length = net::StoreEndpoint(endpoint, name);
     return 0;
 }
 
