@@ -684,6 +684,44 @@ TEST_F(RawServerClientTest, TheIrcMenuFollowsTheConnection)
     EXPECT_EQ(IrcMenuLooks(), (std::pair<std::u16string, bool>{u"&Connect", false}));
 }
 
+// A server that stops reading: what the user sends waits in the queue, the interface goes on
+// answering taps, and after a minute without progress the connection is left with a reason.
+TEST_F(RawServerClientTest, AServerThatStopsReadingNeverHoldsTheInterface)
+{
+    ServerSays(":me!u@h JOIN #c");
+    ASSERT_TRUE(Channel(u"#c"));
+    // From here on the peer reads nothing: the sockets' buffers fill, then the transport's queue.
+    const std::u16string paste(400, u'x');
+    for (int round = 0; round < 50000 && app->GetTransport().QueuedBytes() < 64 * 1024; ++round)
+        app->GetSession().Privmsg(u"#c", paste);
+    ASSERT_GE(app->GetTransport().QueuedBytes(), 64u * 1024) << "the sends returned with bytes still waiting";
+
+    // A tap on the status tab is answered.
+    TabStrip& tabs = Main().GetTabStrip();
+    auto& status = *dynamic_cast<DisplayWindow*>(Main().GetDefaultWindow());
+    std::optional<RECT> tab = tabs.GetTabRect(tabs.FindTab(&status));
+    ASSERT_TRUE(tab);
+    POINT at{(tab->left + tab->right) / 2, (tab->top + tab->bottom) / 2};
+    ClientToScreen(tabs.GetHwnd(), &at);
+    headless::Tap(at.x, at.y);
+    EXPECT_TRUE(status.IsActive());
+
+    for (int second = 0; second < 70 && Main().IsConnected(); ++second) {
+        headless::AdvanceTime(std::chrono::seconds(1));
+        headless::PumpUntilIdle();
+    }
+    EXPECT_FALSE(Main().IsConnected());
+    const LineStore& lines = status.GetView().Lines();
+    bool said = false;
+    for (int i = 0; i < lines.Count() && !said; ++i)
+        said = lines.StrippedText(i).find(u"Connection lost: the server has not read anything for 60 s") !=
+               std::u16string::npos;
+    EXPECT_TRUE(said) << Utf16ToUtf8(LastLine(status));
+    EXPECT_EQ(app->GetConnection().State(), ConnectionState::WaitingToReconnect);
+    ChooseFromIrcMenu(ID_IRC_CONNECT);
+    EXPECT_EQ(app->GetConnection().State(), ConnectionState::Idle) << "Disconnect ends the retries at once";
+}
+
 TEST_F(RawServerClientTest, ServerMenuCommandsAreCarriedOutByTheStatusWindow)
 {
     ServerSays(":me!u@h JOIN #c");
