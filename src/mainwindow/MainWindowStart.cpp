@@ -51,14 +51,14 @@ void MainWindow::OpenConnection(const StartConnection& start)
         return;
     }
     if (open) {
-        std::u16string question = u"Leave the server you are on and connect to " + start.host + u"?";
+        std::u16string question =
+            u"Leave the server you are on and connect to " + FormatServerAddress(start.host, start.port) + u"?";
         if (win::MessageBox(hwnd, question.c_str(), std::u16string(ProductName).c_str(),
                             win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return;
     }
+    // The connection's own progress sentences tell what happens from here.
     startConnection = start;
-    if (defaultWindow)
-        defaultWindow->AddLine(u"Connecting to " + start.host + u"...");
     if (open)
         Disconnect();
     Connect();
