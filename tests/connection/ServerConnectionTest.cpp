@@ -9,6 +9,8 @@
 #include "tests/support/LoopbackPeer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
 
 namespace quillon::testing {
 namespace {
@@ -269,13 +271,18 @@ TEST_F(ConnectionTest, AServerThatStopsReadingIsLeftAfterAMinuteWithoutProgress)
     server.Say(":srv 421 * CAP :Unknown command");
     server.Say(":srv 001 quill :Welcome");
     ASSERT_TRUE(WaitForState(ConnectionState::Registered));
-    // The server reads no more: the socket's buffers fill, then the transport's queue.
+    // The server reads no more: the socket's buffers fill, then the transport's queue. Full once
+    // bytes wait and the send thread has written nothing for a while of real time.
     const std::u16string text(400, u'x');
-    ASSERT_TRUE(PumpUntil([&] {
-        for (int i = 0; i < 100; ++i)
+    bool full = false;
+    for (int look = 0; look < 100 && !full; ++look) {
+        for (int i = 0; i < 50000 && transport.QueuedBytes() < 64 * 1024; ++i)
             session.Privmsg(u"#paste", text);
-        return transport.QueuedBytes() > 64 * 1024;
-    }, 30s));
+        const std::uint64_t sent = transport.SentBytes();
+        std::this_thread::sleep_for(100ms);
+        full = transport.SentBytes() == sent && transport.QueuedBytes() > 0;
+    }
+    ASSERT_TRUE(full);
     // The watch looks every 5 s while nothing waits, then every second; the stall counts from the
     // first look that saw bytes wait.
     int seconds = 0;

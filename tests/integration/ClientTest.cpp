@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -691,10 +692,18 @@ TEST_F(RawServerClientTest, AServerThatStopsReadingNeverHoldsTheInterface)
     ServerSays(":me!u@h JOIN #c");
     ASSERT_TRUE(Channel(u"#c"));
     // From here on the peer reads nothing: the sockets' buffers fill, then the transport's queue.
+    // Full once bytes wait and the send thread has written nothing for a while of real time.
     const std::u16string paste(400, u'x');
-    for (int round = 0; round < 50000 && app->GetTransport().QueuedBytes() < 64 * 1024; ++round)
-        app->GetSession().Privmsg(u"#c", paste);
-    ASSERT_GE(app->GetTransport().QueuedBytes(), 64u * 1024) << "the sends returned with bytes still waiting";
+    SocketTransport& transport = app->GetTransport();
+    bool full = false;
+    for (int look = 0; look < 100 && !full; ++look) {
+        for (int round = 0; round < 50000 && transport.QueuedBytes() < 64 * 1024; ++round)
+            app->GetSession().Privmsg(u"#c", paste);
+        const std::uint64_t sent = transport.SentBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        full = transport.SentBytes() == sent && transport.QueuedBytes() > 0;
+    }
+    ASSERT_TRUE(full) << "the sends returned, and bytes wait that the server does not take";
 
     // A tap on the status tab is answered.
     TabStrip& tabs = Main().GetTabStrip();
