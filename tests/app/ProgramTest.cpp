@@ -297,9 +297,15 @@ bool WaitForMember(testing::LineClient& client, const std::string& channel, cons
                 client.SendLine("PONG " + line.substr(5));
             if (line.find(" 353 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos) {
                 std::string names = line.substr(line.find(" :", line.find(" 353 ")) + 2);
-                for (const char* prefix : {"", "@", "+", "%", "&", "~"})
-                    if ((" " + names + " ").find(" " + std::string(prefix) + nick + " ") != std::string::npos)
+                // Appended, not built with operator+ on temporaries: GCC 12 at -O3 warns wrongly there.
+                std::string spaced = " ";
+                spaced.append(names).append(" ");
+                for (const char* prefix : {"", "@", "+", "%", "&", "~"}) {
+                    std::string word = " ";
+                    word.append(prefix).append(nick).append(" ");
+                    if (spaced.find(word) != std::string::npos)
                         member = true;
+                }
             }
             if (line.find(" 366 ") != std::string::npos && line.find(" " + channel + " ") != std::string::npos)
                 break;

@@ -37,7 +37,11 @@ public:
         row.name = name;
         row.request = request;
         row.onChange = [this, name](bool enabled, std::u16string_view value) {
-            changes.push_back((enabled ? "+" : "-") + Utf16ToUtf8(name) + (value.empty() ? "" : "=" + Utf16ToUtf8(value)));
+            std::string change = enabled ? "+" : "-";
+            change += Utf16ToUtf8(name);
+            if (!value.empty())
+                change.append("=").append(Utf16ToUtf8(value));
+            changes.push_back(change);
         };
         negotiation.AddRow(std::move(row));
     }
@@ -267,13 +271,14 @@ TEST(CapabilityNegotiationTest, AServerThatListsForEverCostsBoundedMemory)
     // 10,000 names in one LS, then LS lines without end.
     std::string huge = ":irc.test CAP * LS * :";
     for (int i = 0; i < 10000; ++i)
-        huge += "c" + std::to_string(i) + "=value ";
+        huge.append("c").append(std::to_string(i)).append("=value ");
     EXPECT_TRUE(n.Server(huge));
     for (int i = 0; i < 2000; ++i)
         n.Server(":irc.test CAP * LS * :more" + std::to_string(i) + "=" + std::string(400, 'x') + " multi-prefix");
     std::size_t kept = 0, chars = 0;
     for (int i = 0; i < 10000; ++i) {
-        std::u16string name = Utf8ToUtf16("c" + std::to_string(i));
+        std::u16string name = u"c";
+        name += Utf8ToUtf16(std::to_string(i));
         if (const std::u16string* value = n.negotiation.Offered(name)) {
             ++kept;
             chars += name.size() + value->size();

@@ -121,7 +121,9 @@ TEST(JoinPackingTest, LinesFollowTheOrderGiven)
     std::u16string all;
     for (const auto& line : lines) {
         EXPECT_LE(line.size(), 100u);
-        all += (all.empty() ? u"" : u",") + line.substr(5);
+        if (!all.empty())
+            all += u",";
+        all += line.substr(5);
     }
     std::u16string expected;
     for (const auto& join : joins)

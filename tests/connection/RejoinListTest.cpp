@@ -22,8 +22,12 @@ NetworkEvent Out(std::int32_t id, std::vector<std::u16string> params)
 std::string Describe(const std::vector<ChannelJoin>& joins)
 {
     std::string text;
-    for (const ChannelJoin& join : joins)
-        text += Narrow(join.channel) + (join.key.empty() ? "" : "=" + Narrow(join.key)) + " ";
+    for (const ChannelJoin& join : joins) {
+        text += Narrow(join.channel);
+        if (!join.key.empty())
+            text.append("=").append(Narrow(join.key));
+        text += " ";
+    }
     return text;
 }
 
