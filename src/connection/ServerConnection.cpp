@@ -151,8 +151,8 @@ void ServerConnection::StartAttempt()
     final_ = FinalReason::None;
     serverError_.clear();
     pingOutstanding_ = false;
+    // A fresh burst, and NICK and USER uncounted again until the welcome.
     flood_.Reset();
-    flood_.SetRegistered(false);
     flood_.SetPace(options_.floodBurst, options_.floodIntervalMs);
     SetState(ConnectionState::Connecting);
     if (attempt_ > 1)
