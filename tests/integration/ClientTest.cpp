@@ -316,7 +316,9 @@ TEST_F(ClientTest, AServerAddedInOptionsIsConnectedToAndKept)
     ASSERT_TRUE(watcher.Connect(server.Port()));
     ASSERT_TRUE(watcher.Register("watcher"));
     ChooseFromIrcMenu(ID_IRC_CONNECT);
-    ASSERT_TRUE(WaitUntil([&] { return Main().IsConnected(); }));
+    // Welcomed, not only connected: a server that negotiates capabilities names the client later.
+    ASSERT_TRUE(WaitUntil([&] { return app->GetConnection().IsRegistered(); }));
+    EXPECT_TRUE(Main().IsConnected());
     watcher.SendLine("WHOIS optioned");
     ASSERT_TRUE(watcher.WaitFor("311 watcher optioned")) << "the client is on the server under its new name";
 
