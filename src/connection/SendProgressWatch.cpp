@@ -1,6 +1,6 @@
 #include "src/connection/SendProgressWatch.h"
 
-#include "src/net/sockets/SocketTransport.h"
+#include "src/net/Transport.h"
 
 #include "platform/user/TestClock.h"
 
@@ -10,7 +10,7 @@ namespace quillon {
 
 SendProgressWatch::SendProgressWatch(std::function<void()> onStalled) : onStalled_(std::move(onStalled)) {}
 
-void SendProgressWatch::Start(const SocketTransport& transport)
+void SendProgressWatch::Start(const Transport& transport)
 {
     transport_ = &transport;
     waiting_ = false;

@@ -12,7 +12,7 @@
 
 namespace quillon {
 
-class SocketTransport;
+class Transport;
 
 class SendProgressWatch final {
 public:
@@ -24,7 +24,7 @@ public:
     explicit SendProgressWatch(std::function<void()> onStalled);
 
     // Watches `transport`, which must outlive the watch or its Stop.
-    void Start(const SocketTransport& transport);
+    void Start(const Transport& transport);
     void Stop();
     bool IsWatching() const { return transport_ != nullptr; }
 
@@ -32,7 +32,7 @@ private:
     void Check();
 
     std::function<void()> onStalled_;
-    const SocketTransport* transport_ = nullptr;
+    const Transport* transport_ = nullptr;
     // Whether bytes waited at the last look, what had been written then, and since when (the
     // window manager's milliseconds) nothing was written while they waited.
     bool waiting_ = false;

@@ -23,6 +23,8 @@
 #include "src/core/EventSink.h"
 #include "src/net/TransportSink.h"
 #include "src/net/sockets/NotifyTimer.h"
+#include "src/sasl/SaslCredentials.h"
+#include "src/tls/TlsSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +49,11 @@ struct ServerTarget {
     std::u16string alternativeNick;
     std::u16string userName;
     std::u16string realName;
+    // Inside TLS, checked and presented as `tlsSettings` say.
+    bool tls = false;
+    TlsSettings tlsSettings;
+    // Login while registering, when Wanted.
+    SaslCredentials sasl;
 
     bool operator==(const ServerTarget&) const = default;
 };

@@ -60,6 +60,13 @@ struct StartConnection {
     std::vector<StartJoin> channels;
     // Query windows opened on the welcome.
     std::vector<std::u16string> queries;
+    // --tls or ircs://; --tls-no-verify, --tls-fingerprint, --tls-ca, --tls-cert and --tls-key.
+    bool tls = false;
+    TlsSettings tlsSettings;
+    // --sasl-mechanism, --sasl-user, --sasl-password-file (the password read from it), --sasl-key.
+    SaslCredentials sasl;
+    // --password-file: the server password read from the file.
+    std::u16string password;
 
     bool operator==(const StartConnection&) const = default;
 };

@@ -17,6 +17,21 @@ struct HostEntry {
     std::u16string Host;
     std::uint16_t Port = 0;
     std::u16string Pass;
+    // Each field below is a value of the same name in the entry's key; an entry stored without them
+    // loads with these defaults (a plain connection without login).
+    bool Tls = false;
+    // The client certificate (PEM, maybe with its key) and its key in a file of its own.
+    std::u16string ClientCert;
+    std::u16string ClientKey;
+    std::u16string SaslAccount;
+    // Protected like Pass.
+    std::u16string SaslPassword;
+    // Empty: the default order for what is given; else one mechanism's name ("SCRAM-SHA-256").
+    std::u16string SaslMechanism;
+    // The EC private key (PEM) for ECDSA-NIST256P-CHALLENGE.
+    std::u16string SaslKey;
+    // A failed login goes on unauthenticated instead of disconnecting.
+    bool SaslContinue = false;
 
     bool operator==(const HostEntry&) const = default;
 };

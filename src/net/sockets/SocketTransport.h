@@ -3,7 +3,6 @@
 // receives and sends on worker threads of its own and reports to its sink on the user-interface
 // thread through the notification window. Sending only queues: the connection's send thread writes.
 
-#include "src/net/Sender.h"
 #include "src/net/sockets/SendQueue.h"
 #include "src/net/sockets/SocketAddress.h"
 #include "src/net/sockets/SocketNotify.h"
@@ -22,14 +21,14 @@ namespace quillon {
 
 class AddressConnector;
 
-class SocketTransport : public Transport, public Sender {
+class SocketTransport : public Transport {
 public:
     SocketTransport() = default;
     ~SocketTransport() override;
     SocketTransport(const SocketTransport&) = delete;
     SocketTransport& operator=(const SocketTransport&) = delete;
 
-    void SetReader(TransportSink* sink) { sink_ = sink; }
+    void SetReader(TransportSink* sink) override { sink_ = sink; }
     void SetNotify(SocketNotify* notifier);
     // Takes an accepted socket; closing it later resets the connection at once.
     void SetSocket(win::SOCKET socket);
@@ -58,8 +57,8 @@ public:
     // while waiting.
     win::HRESULT SendWhenRoom(const char* data, win::DWORD length, std::size_t maxQueued);
     // Any thread: the bytes waiting to be written, and those written so far on this connection.
-    std::size_t QueuedBytes() const;
-    std::uint64_t SentBytes() const;
+    std::size_t QueuedBytes() const override;
+    std::uint64_t SentBytes() const override;
 
     // One connection's state, shared with its worker threads so that they never reach a transport
     // that was closed, connected anew or destroyed; it is also what registers with the notifier.
