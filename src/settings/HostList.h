@@ -9,10 +9,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillon {
 
 struct HostEntry {
+    HostEntry() = default;
+    HostEntry(std::u16string host, std::uint16_t port, std::u16string pass)
+        : Host(std::move(host)), Port(port), Pass(std::move(pass)) {}
+
     // Also the entry's key, matched without regard to case.
     std::u16string Host;
     std::uint16_t Port = 0;
