@@ -396,7 +396,7 @@ TEST_F(ClientTest, ALinkHandedOverWhileConnectingThereIsJoinedOnTheWelcome)
     g_options.NickName = u"me";
     ChooseFromIrcMenu(ID_IRC_CONNECT);
     ASSERT_TRUE(Accepted(peer));
-    Main().OpenLater(StartConnection{u"127.0.0.1", peer.Port(), {}, {{u"#early", {}, false}}, {u"alice"}});
+    Main().OpenLater(StartConnection{u"127.0.0.1", peer.Port(), {}, {{u"#early", {}, false}}, {u"alice"}, false, {}, {}, {}});
     headless::PumpUntilIdle();
     EXPECT_EQ(Main().FindWindowByName(u"alice"), nullptr) << "nothing before the welcome";
 
