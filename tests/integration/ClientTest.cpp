@@ -815,7 +815,7 @@ TEST_F(RawServerClientTest, AHandedOverLinkToThisServerJoinsWithTheKeysItHasOrAs
     g_options.favourites.AddFavourite(u"#fav", u"favkey", false);
     StartConnection start{u"127.0.0.1", peer.Port(), {},
                           {{u"#plain", {}, false}, {u"#fav", {}, true}, {u"#given", u"k", false}, {u"#ask", {}, true}},
-                          {u"alice"}};
+                          {u"alice"}, false, {}, {}, {}};
     Main().OpenLater(start);
     headless::PumpUntilIdle();
     EXPECT_EQ(Lines(3), (std::vector<std::string>{"JOIN :#plain", "JOIN #fav :favkey", "JOIN #given :k"}))
@@ -835,7 +835,7 @@ TEST_F(RawServerClientTest, AHandedOverLinkToThisServerJoinsWithTheKeysItHasOrAs
 TEST_F(RawServerClientTest, AHandedOverLinkToAnotherServerAsksBeforeLeavingThisOne)
 {
     LoopbackPeer other;
-    StartConnection start{u"127.0.0.1", other.Port(), u"linked", {{u"#there", {}, false}}, {}};
+    StartConnection start{u"127.0.0.1", other.Port(), u"linked", {{u"#there", {}, false}}, {}, false, {}, {}, {}};
     int asked = 0;
     int answer = IDNO;
     SetModalDialogHookForTesting([&](HWND box) {
