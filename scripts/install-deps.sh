@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libsodium-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core xvfb xauth
-  ngircd irssi tmux
+  libssl-dev openssl
+  ngircd irssi tmux inspircd atheme-services
   desktop-file-utils appstream
 )
 
