@@ -160,8 +160,10 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
     int file = OpenForReading(path);
     if (file < 0)
         return CannotRead(option, path);
-    std::string bytes;
     std::array<char, 256> buffer{};
+    // Room for all that is read, so no copy of the secret is left behind in freed memory.
+    std::string bytes;
+    bytes.reserve(MaxSecretLength + buffer.size() + 1);
     bool ended = false;
     while (!ended && bytes.size() <= MaxSecretLength) {
         ssize_t got = ::read(file, buffer.data(), buffer.size());
@@ -170,6 +172,7 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
         if (got < 0) {
             std::string error = CannotRead(option, path);
             ::close(file);
+            std::fill(bytes.begin(), bytes.end(), '\0');
             return error;
         }
         if (got == 0)
@@ -178,19 +181,19 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
         ended = bytes.find('\n') != std::string::npos;
     }
     ::close(file);
-    std::size_t end = bytes.find('\n');
-    if (end == std::string::npos && bytes.size() > MaxSecretLength)
-        return std::string(option) + ": the first line of " + path + " is longer than a password";
-    bytes.resize(std::min(end, bytes.size()));
-    if (!bytes.empty() && bytes.back() == '\r')
-        bytes.pop_back();
-    if (bytes.empty())
-        return std::string(option) + ": the first line of " + path + " is empty";
-    if (bytes.size() > MaxSecretLength)
-        return std::string(option) + ": the first line of " + path + " is longer than a password";
-    secret = win::Utf8ToUtf16(bytes);
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    std::size_t length = std::min(bytes.find('\n'), bytes.size());
+    if (length > 0 && bytes[length - 1] == '\r')
+        --length;
+    std::string error;
+    if (length == 0)
+        error = std::string(option) + ": the first line of " + path + " is empty";
+    else if (length > MaxSecretLength)
+        error = std::string(option) + ": the first line of " + path + " is longer than a password";
+    else
+        secret = win::Utf8ToUtf16(std::string_view(bytes).substr(0, length));
     std::fill(bytes.begin(), bytes.end(), '\0');
-    return {};
+    return error;
 }
 
 std::optional<std::u16string> SaslMechanismName(std::string_view text)
