@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +230,30 @@ void ApplyLink(const IrcLink& link, StartConnection& start)
         start.queries.push_back(link.target);
 }
 
+// The password this start read, in a memory file the running Quillon opens through /proc while
+// this start waits for its answer: a pipe (`--password-file <(pass irc)`) cannot be read twice,
+// and the file itself may be gone by then. Nothing when there is no password or no memory file.
+std::optional<std::string> HandedSecret(std::string_view option, const CommandLine& parsed)
+{
+    if (!parsed.start || (option != "--password-file" && option != "--sasl-password-file"))
+        return std::nullopt;
+    const std::u16string& secret = option == "--password-file" ? parsed.start->password : parsed.start->sasl.password;
+    if (secret.empty())
+        return std::nullopt;
+    // Left open: it must outlive the hand-over, and this start ends soon after.
+    int file = ::memfd_create("quillon-password", MFD_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    std::string bytes = win::Utf16ToUtf8(secret) + "\n";
+    bool written = ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (!written) {
+        ::close(file);
+        return std::nullopt;
+    }
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file);
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
@@ -387,16 +412,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments)
+std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments, const CommandLine& parsed)
 {
     std::vector<std::string> handed = arguments;
     for (std::size_t i = 0; i + 1 < handed.size(); ++i) {
         const std::string& option = handed[i];
         if (std::find(FileOptions.begin(), FileOptions.end(), option) != FileOptions.end()) {
-            std::error_code ignored;
-            std::filesystem::path absolute = std::filesystem::absolute(handed[i + 1], ignored);
-            if (!absolute.empty())
-                handed[i + 1] = absolute.string();
+            std::string& value = handed[i + 1];
+            if (std::optional<std::string> secret = HandedSecret(option, parsed))
+                value = *secret;
+            else if (std::error_code ignored; !std::filesystem::absolute(value, ignored).empty())
+                value = std::filesystem::absolute(value, ignored).string();
             ++i;
         } else if (std::find(ValueOptions.begin(), ValueOptions.end(), option) != ValueOptions.end()) {
             // Its value is no option, whatever it reads like.
