@@ -9,8 +9,8 @@
 
 #include "platform/base/Trace.h"
 #include "platform/gdi/GdiObjects.h"
-#include "platform/user/controls/Button.h"
 #include "platform/shell/filedialog/FileDialog.h"
+#include "platform/user/controls/Button.h"
 #include "platform/user/controls/ComboBox.h"
 
 #include <algorithm>
