@@ -40,8 +40,8 @@ done
 
 desktop-file-validate "$installed/share/applications/quillon.desktop" || fail "the desktop entry"
 grep -qx 'Exec=quillon %u' "$installed/share/applications/quillon.desktop" || fail "the desktop entry's Exec"
-grep -qx 'MimeType=x-scheme-handler/irc;' "$installed/share/applications/quillon.desktop" ||
-  fail "the desktop entry's irc:// handler"
+grep -qx 'MimeType=x-scheme-handler/irc;x-scheme-handler/ircs;' "$installed/share/applications/quillon.desktop" ||
+  fail "the desktop entry's irc:// and ircs:// handlers"
 appstreamcli validate --no-net "$installed/share/metainfo/org.quillon.Quillon.metainfo.xml" || fail "the metainfo"
 
 # A PNG's width and height are the big-endian words at bytes 16 and 20.
