@@ -72,6 +72,7 @@ namespace quillon::openssl {
     CALL(TLS_client_method) \
     CALL(SSL_CTX_new) \
     CALL(SSL_CTX_free) \
+    CALL(SSL_CTX_up_ref) \
     CALL(SSL_CTX_ctrl) \
     CALL(SSL_CTX_set_options) \
     CALL(SSL_CTX_set_default_verify_dir) \

@@ -16,7 +16,8 @@ using CertificateCallback = int (*)(X509_STORE_CTX* store, void* unused);
 // by folder, certificate by certificate, so no bundle is parsed and held.
 SSL_CTX* SharedTlsContext(const openssl::SslCalls& ssl, CertificateCallback callback);
 // A context that trusts only the certificates in `caFile`; null with the reason in `error`. The
-// caller frees it (SSL objects made from it hold it on).
+// caller frees its reference (SSL objects made from it hold it on). The context of the last file
+// asked for is kept while the file stays as it was, so a reconnect does not parse it again.
 SSL_CTX* NewTlsContext(const openssl::SslCalls& ssl, CertificateCallback callback, const std::string& caFile,
                        std::u16string& error);
 
