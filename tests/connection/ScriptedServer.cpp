@@ -115,6 +115,8 @@ bool ScriptedServer::Step(bool& accepted)
     handshakeError_ = OpenSslError();
     if (handshakeError_.empty())
         handshakeError_ = "SSL_accept failed (" + std::to_string(error) + ")";
+    // The next Accept waits for a new client.
+    Close();
     accepted = false;
     return true;
 }
