@@ -211,7 +211,7 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
 {
     struct Case {
         const char* what;
-        // The server's capabilities.
+        // The server's answer to CAP LS.
         std::string offer;
         // The mechanism the client names, the answer it gives to "AUTHENTICATE +", and the server's
         // verdict (903 or 904); no mechanism when no exchange comes.
@@ -226,16 +226,18 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
     };
     const std::string plain = "YWxpY2UAYWxpY2UAc2VjcmV0";
     const Case cases[] = {
-        {"PLAIN accepted", "sasl=PLAIN,EXTERNAL multi-prefix", "PLAIN", plain, "903", false, false, true,
+        {"PLAIN accepted", ":srv CAP * LS :sasl=PLAIN,EXTERNAL multi-prefix", "PLAIN", plain, "903", false, false, true,
          "Logged in as alice"},
-        {"PLAIN refused", "sasl=PLAIN", "PLAIN", plain, "904", false, false, false, "; not reconnecting"},
-        {"refused, going on without", "sasl=PLAIN", "PLAIN", plain, "904", true, false, true,
+        {"PLAIN refused", ":srv CAP * LS :sasl=PLAIN", "PLAIN", plain, "904", false, false, false, "; not reconnecting"},
+        {"refused, going on without", ":srv CAP * LS :sasl=PLAIN", "PLAIN", plain, "904", true, false, true,
          "; going on without logging in"},
-        {"no sasl offered", "multi-prefix", "", "", "", false, false, false,
+        {"no sasl offered", ":srv CAP * LS :multi-prefix", "", "", "", false, false, false,
          "Login failed: the server offers no SASL login; not reconnecting"},
-        {"no sasl offered, going on without", "multi-prefix", "", "", "", true, false, true,
+        {"no sasl offered, going on without", ":srv CAP * LS :multi-prefix", "", "", "", true, false, true,
          "going on without logging in"},
-        {"EXTERNAL with the client certificate", "sasl=EXTERNAL,PLAIN", "EXTERNAL", "+", "903", false, true, true,
+        {"no CAP at all", ":srv 421 * CAP :Unknown command", "", "", "", false, false, false,
+         "Login failed: the server offers no SASL login; not reconnecting"},
+        {"EXTERNAL with the client certificate", ":srv CAP * LS :sasl=EXTERNAL,PLAIN", "EXTERNAL", "+", "903", false, true, true,
          "Logged in as alice"},
     };
     for (const Case& row : cases) {
@@ -257,7 +259,7 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
         connection.Connect(target, options);
         ASSERT_TRUE(server->Accept()) << server->HandshakeError();
         ASSERT_TRUE(server->WaitForLine("NICK"));
-        server->Say(":srv CAP * LS :" + row.offer);
+        server->Say(row.offer);
         if (!row.mechanism.empty()) {
             ASSERT_TRUE(server->WaitForLine("CAP REQ :sasl")) << server->Received();
             server->Say(":srv CAP quill ACK :sasl");
