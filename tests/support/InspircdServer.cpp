@@ -86,7 +86,7 @@ void InspircdServer::WriteConfiguration()
         << "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"" << options_.certFile << "\" keyfile=\""
         << options_.keyFile << "\" dhfile=\"\" requestclientcert=\"yes\" hash=\"sha256\">\n"
         // No host name lookups (they would hold every registration), no limits a test could meet.
-        << "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" sendq=\"1048576\" recvq=\"65536\" threshold=\"1000\" "
+        << "<connect allow=\"*\" timeout=\"" << options_.registrationTimeout << "\" pingfreq=\"120\" sendq=\"1048576\" recvq=\"65536\" threshold=\"1000\" "
            "commandrate=\"100000\" fakelag=\"off\" localmax=\"1000\" globalmax=\"1000\" useident=\"no\" "
            "limit=\"5000\" resolvehostnames=\"no\">\n"
         << "<pid file=\"" << d << "/inspircd.pid\">\n"

@@ -23,6 +23,9 @@ struct InspircdOptions {
     // plaintext listener, its duration on TLS connections made to `stsHost` (by SNI).
     std::optional<long> stsDuration;
     std::string stsHost = "localhost";
+    // Seconds a connection may take to register. A TLS client on the plaintext port hears nothing
+    // before this ends (the server then says ERROR in plaintext).
+    int registrationTimeout = 30;
 };
 
 // An account registered through NickServ.
