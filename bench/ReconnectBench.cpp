@@ -84,13 +84,8 @@ int main(int argc, char** argv)
         Session session;
         Reader reader;
         Writer writer;
-        SocketTransport transport;
         FloodControl flood;
-        ServerConnection connection(session, reader, transport, flood);
-        transport.SetReader(&connection);
-        transport.SetNotify(&notifier);
-        flood.SetTarget(&transport);
-        flood.SetTransportBacklog([&] { return transport.QueuedBytes(); });
+        ServerConnection connection(session, reader, notifier, flood);
         writer.SetTransport(&flood);
         reader.SetNotifySink(&session);
         session.SetWriter(&writer);
