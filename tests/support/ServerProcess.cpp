@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@ namespace quillon::testing {
 
 bool ServerProcess::Start(const std::vector<std::string>& arguments, const std::string& logFile)
 {
+    const std::string directory = std::filesystem::path(logFile).parent_path().string();
     if (pid_ > 0 || arguments.empty())
         return false;
     // Built before the fork: only async-signal-safe calls may follow it, the test has threads.
@@ -33,6 +35,9 @@ bool ServerProcess::Start(const std::vector<std::string>& arguments, const std::
     if (pid_ == 0) {
         // A test killed by its time-out takes its servers with it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // In its own folder: whatever it leaves (a core file) goes with the folder.
+        if (::chdir(directory.c_str()) != 0)
+            ::_exit(126);
         int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);

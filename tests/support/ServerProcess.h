@@ -16,7 +16,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Runs `arguments` (the program first) with standard output and error appended to `logFile`.
+    // Runs `arguments` (the program first) in the folder of `logFile`, with standard output and error
+    // appended to that file.
     bool Start(const std::vector<std::string>& arguments, const std::string& logFile);
     bool Running() const { return pid_ > 0; }
     // True once the process has ended by itself (it is then reaped); `status` says how.
