@@ -193,7 +193,7 @@ TEST_F(SecureClientTest, RefusedCertificateIsAcceptedByTheUserThenAChangeIsRefus
     ASSERT_TRUE(Connection().IsRegistered()) << U8(status.text);
     EXPECT_TRUE(Secure());
     EXPECT_NE(question.find(first), std::u16string::npos) << U8(question);
-    EXPECT_NE(question.find(u"issuer"), std::u16string::npos) << U8(question);
+    EXPECT_NE(question.find(u"the certificate's issuer is not trusted"), std::u16string::npos) << U8(question);
     EXPECT_NE(question.find(u"Accept this certificate"), std::u16string::npos) << U8(question);
     EXPECT_TRUE(status.Has(u"SHA-256: " + first)) << U8(status.text);
     Close();
@@ -213,6 +213,40 @@ TEST_F(SecureClientTest, RefusedCertificateIsAcceptedByTheUserThenAChangeIsRefus
     for (const std::u16string& text : {question, status.text}) {
         EXPECT_NE(text.find(second), std::u16string::npos) << U8(text);
         EXPECT_NE(text.find(u"Accepted before: " + first), std::u16string::npos) << U8(text);
+    }
+    EXPECT_EQ(client->UnexpectedDialogs(), u"");
+}
+
+// GnuTLS presenting each kind of bad certificate: the reason is said and the user is asked.
+TEST_F(SecureClientTest, EachFaultOfTheServersCertificateIsSaidAndAskedAbout)
+{
+    StartServer();
+    ASSERT_EQ(server->Error(), "");
+    StartClient();
+    struct Row {
+        std::string cert;
+        std::string key;
+        bool trustTestCa;
+        std::u16string reason;
+    };
+    const Row rows[] = {
+        {certificates.ServerCert(), certificates.ServerKey(), false, u"the certificate's issuer is not trusted"},
+        {certificates.ExpiredCert(), certificates.ExpiredKey(), true, u"the certificate expired on "},
+        {certificates.WrongNameCert(), certificates.WrongNameKey(), true, u"the certificate is for wrong.example, not localhost"},
+        {certificates.SelfSignedCert(), certificates.SelfSignedKey(), true, u"the certificate is self-signed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(U8(row.reason));
+        ASSERT_TRUE(server->Start(row.cert, row.key)) << server->Error();
+        std::u16string question;
+        client->ExpectDialogs({Answer(win::IDNO, &question)});
+        Open(Start("localhost", server->TlsPort(), true, row.trustTestCa));
+        client->Pump([&] { return client->PendingDialogSteps() == 0; }, std::chrono::seconds(10));
+        ExpectStopped(FinalReason::CertificateRefused);
+        EXPECT_TRUE(status.Has(row.reason)) << U8(status.text);
+        EXPECT_NE(question.find(row.reason), std::u16string::npos) << U8(question);
+        EXPECT_NE(question.find(FormatFingerprint(TestCertificates::Fingerprint(row.cert))), std::u16string::npos)
+            << U8(question);
     }
     EXPECT_EQ(client->UnexpectedDialogs(), u"");
 }
@@ -414,6 +448,15 @@ TEST_F(SecureClientTest, AnStsPolicyMovesAPlaintextConnectionToTls)
     EXPECT_TRUE(Connection().IsRegistered()) << U8(status.text);
     EXPECT_TRUE(status.Has(U16("Using TLS on port " + std::to_string(server->TlsPort())))) << U8(status.text);
     EXPECT_FALSE(status.Has(u"reconnecting with TLS")) << U8(status.text);
+    Close();
+
+    // While it lasts a bad certificate there is refused without a question.
+    ASSERT_TRUE(server->Start(certificates.SelfSignedCert(), certificates.SelfSignedKey())) << server->Error();
+    Open(Start("localhost", server->PlainPort(), false));
+    client->Pump([] { return false; }, std::chrono::milliseconds(50));
+    ExpectStopped(FinalReason::CertificateRefused);
+    EXPECT_TRUE(status.Has(u"it cannot be accepted")) << U8(status.text);
+    EXPECT_EQ(client->UnexpectedDialogs(), u"");
 }
 
 } // namespace
