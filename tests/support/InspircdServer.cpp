@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +47,7 @@ InspircdServer::InspircdServer(InspircdOptions options) : options_(std::move(opt
     }
     // Ports found free may be taken by another test before the server binds them: then it is tried
     // again on others.
+    error_ = "no set of distinct free ports was found";
     for (int attempt = 0; attempt < 5; ++attempt) {
         plainPort_ = FindFreePort();
         tlsPort_ = FindFreePort();
