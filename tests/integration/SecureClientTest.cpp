@@ -374,9 +374,15 @@ TEST_F(SecureClientTest, ScramLogsInAndAServerWithAWrongSignatureIsLeft)
     StartClient();
     struct Row {
         const char* what;
+        std::u16string password;
         bool wrongSignature;
     };
-    for (const Row& row : {Row{"the real server", false}, Row{"a server that does not know the password", true}}) {
+    const Row rows[] = {
+        {"the real server", u"secret", false},
+        {"a wrong password", u"wrong", false},
+        {"a server that does not know the password", u"secret", true},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ScramServerOptions options;
         options.mechanisms = "PLAIN,SCRAM-SHA-256";
@@ -385,10 +391,10 @@ TEST_F(SecureClientTest, ScramLogsInAndAServerWithAWrongSignatureIsLeft)
         ASSERT_EQ(scram.Error(), "");
         StartConnection start = Start("127.0.0.1", scram.Port(), false);
         start.sasl.account = u"alice";
-        start.sasl.password = u"secret";
+        start.sasl.password = row.password;
         Open(start);
         EXPECT_TRUE(status.Has(u"(SCRAM-SHA-256)...")) << U8(status.text) << "SCRAM is preferred to PLAIN";
-        if (!row.wrongSignature) {
+        if (row.password == u"secret" && !row.wrongSignature) {
             EXPECT_TRUE(Connection().IsRegistered()) << U8(status.text);
             EXPECT_TRUE(status.Has(u"Logged in as alice")) << U8(status.text);
             Close();
@@ -397,7 +403,9 @@ TEST_F(SecureClientTest, ScramLogsInAndAServerWithAWrongSignatureIsLeft)
         ExpectStopped(FinalReason::LoginFailed);
         EXPECT_TRUE(status.Has(u"Login failed: ")) << U8(status.text);
         EXPECT_FALSE(status.Has(u"Logged in as")) << U8(status.text);
-        EXPECT_TRUE(scram.WaitForLine("AUTHENTICATE *")) << "the exchange was aborted";
+        if (row.wrongSignature) {
+            EXPECT_TRUE(scram.WaitForLine("AUTHENTICATE *")) << "the exchange was aborted";
+        }
         for (const std::string& line : scram.Received())
             EXPECT_EQ(line.find("CAP END"), std::string::npos) << "registration did not go on: " << line;
     }
