@@ -327,6 +327,10 @@ TEST_F(SecureClientTest, LogsInThroughAthemeWithEachMechanism)
         EXPECT_TRUE(status.Has(u"Logged in as alice")) << U8(status.text);
         const std::string whois = Whois("quill");
         EXPECT_NE(whois.find(" quill alice :is logged in as"), std::string::npos) << whois;
+        if (!row.certFile.empty()) {
+            EXPECT_NE(whois.find(TestCertificates::Fingerprint(certificates.ClientCert())), std::string::npos)
+                << whois << "the server saw the client certificate";
+        }
         Close();
     }
 }
