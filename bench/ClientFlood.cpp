@@ -2,20 +2,25 @@
 // against a loopback server that welcomes it, lets it join #bench, then sends a flood of channel
 // messages from varied nicknames (40 to 200 characters) and a PING; the time runs from the first
 // line of the flood until the client's PONG. Also the time from the client's start until its
-// registration lines reach the server.
+// registration lines reach the server. Every round is run twice, in plain and inside TLS (the
+// certificate verified against a test CA), taking turns, so both figures come from the same run.
 //   client_flood [lines, default 100000] [rounds, default 5]
 // With --serve it is only the server, on a given loopback port, for the real program in its own
-// window (bench/program_memory.sh): it floods as soon as the client joined, prints "flooded" when
-// the PONG came back, and stays connected until the client leaves.
-//   client_flood --serve <port> [lines]
+// window (bench/program_memory.sh, bench/tls_memory.sh): it floods as soon as the client joined,
+// prints "flooded" when the PONG came back, and stays connected until the client leaves. With --tls
+// it makes a test CA and its certificates in DIR, prints "ca <file>" and speaks TLS.
+//   client_flood --serve <port> [lines] [--tls DIR]
 
 #include "src/app/Application.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
 
+#include "tests/support/TestCertificates.h"
+
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/Shell.h"
+#include "platform/base/Utf16.h"
 #include "platform/user/MessageQueue.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,7 +69,8 @@ std::vector<std::string> FloodLines(long count)
 // The server's side, on a thread of its own.
 class FloodServer {
 public:
-    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0) : flood_(flood), socket_(port)
+    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0, bench::ServerTls* tls = nullptr)
+        : flood_(flood), socket_(port, tls)
     {
         thread_ = std::thread([this] { Serve(); });
     }
@@ -77,6 +84,7 @@ public:
     std::atomic<bool> joined{false};
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
     Clock::time_point registered;
     Clock::time_point floodStart;
     Clock::time_point floodEnd;
@@ -85,7 +93,10 @@ public:
 private:
     void Serve()
     {
-        socket_.Accept();
+        if (!socket_.Accept()) {
+            failed = true;
+            return;
+        }
         if (!socket_.ReadUntil("NICK bench\r\n"))
             return;
         registered = Clock::now();
@@ -132,14 +143,29 @@ struct Round {
     double registrationMs;
 };
 
-Round RunRound(const std::vector<std::string>& flood, bool shown)
+// The server's certificate and the CA the client checks it against; null for plain rounds.
+struct TlsSide {
+    bench::ServerTls& server;
+    std::string caFile;
+};
+
+Round RunRound(const std::vector<std::string>& flood, bool shown, const TlsSide* tls)
 {
-    FloodServer server(flood);
+    FloodServer server(flood, 0, tls ? &tls->server : nullptr);
     Clock::time_point start = Clock::now();
     Round round{};
     {
         Application application;
-        application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {{u"#bench", {}, false}}, {}});
+        StartConnection connection;
+        connection.host = u"127.0.0.1";
+        connection.port = server.Port();
+        connection.nick = u"bench";
+        connection.channels = {{u"#bench", {}, false}};
+        if (tls) {
+            connection.tls = true;
+            connection.tlsSettings.caFile = win::Utf8ToUtf16(tls->caFile);
+        }
+        application.SetStartConnection(connection);
         if (win::FAILED(application.Init(nullptr))) {
             std::fprintf(stderr, "the client did not start\n");
             std::exit(1);
@@ -152,7 +178,7 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
             win::headless::PumpUntilIdle(std::chrono::milliseconds(50));
         auto* channel = dynamic_cast<ChannelWindow*>(main.FindWindowByName(u"#bench"));
         if (!channel) {
-            std::fprintf(stderr, "the client did not join\n");
+            std::fprintf(stderr, "the client did not join%s\n", server.failed ? " (the TLS handshake failed)" : "");
             std::exit(1);
         }
         if (shown) {
@@ -179,24 +205,57 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
     return round;
 }
 
-void Report(const char* what, std::vector<double> values, const char* unit)
+double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    std::printf("%s: median %.0f %s (min %.0f, max %.0f)\n", what, values[values.size() / 2], unit, values.front(),
-                values.back());
+    return values[values.size() / 2];
+}
+
+void Report(const char* what, std::vector<double> values, const char* unit, int decimals = 0)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.*f %s (min %.*f, max %.*f)\n", what, decimals, values[values.size() / 2], unit, decimals,
+                values.front(), decimals, values.back());
+}
+
+// The test CA and the server's certificate it signs, made in `directory`; exits when they cannot be.
+std::unique_ptr<bench::ServerTls> MakeServerTls(const std::string& directory, std::string& caFile)
+{
+    testing::TestCertificates certificates(directory);
+    if (!certificates.Error().empty()) {
+        std::fprintf(stderr, "no test certificates: %s\n", certificates.Error().c_str());
+        std::exit(1);
+    }
+    auto tls = std::make_unique<bench::ServerTls>(certificates.ServerCert(), certificates.ServerKey());
+    if (!tls->Error().empty()) {
+        std::fprintf(stderr, "%s\n", tls->Error().c_str());
+        std::exit(1);
+    }
+    caFile = certificates.CaFile();
+    return tls;
 }
 
 } // namespace
 
-int Serve(unsigned short port, long lines)
+int Serve(unsigned short port, long lines, const std::string& tlsDirectory)
 {
     const std::vector<std::string> flood = FloodLines(lines);
-    FloodServer server(flood, port);
+    std::unique_ptr<bench::ServerTls> tls;
+    if (!tlsDirectory.empty()) {
+        std::string caFile;
+        tls = MakeServerTls(tlsDirectory, caFile);
+        std::printf("ca %s\n", caFile.c_str());
+    }
+    FloodServer server(flood, port, tls.get());
     std::printf("listening on %u\n", server.Port());
     std::fflush(stdout);
     server.go = true;
-    while (!server.done)
+    while (!server.done && !server.failed)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (server.failed) {
+        std::fprintf(stderr, "the client's TLS handshake failed\n");
+        return 1;
+    }
     double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
     std::printf("flooded: %ld lines in %.3f s\n", lines, seconds);
     std::fflush(stdout);
@@ -206,32 +265,50 @@ int Serve(unsigned short port, long lines)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::string(argv[1]) == "--serve")
-        return Serve(static_cast<unsigned short>(std::atoi(argv[2])), argc > 3 ? std::atol(argv[3]) : 100000);
+    if (argc > 2 && std::string(argv[1]) == "--serve") {
+        long lines = 100000;
+        std::string tlsDirectory;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "--tls" && i + 1 < argc)
+                tlsDirectory = argv[++i];
+            else
+                lines = std::atol(argv[i]);
+        }
+        return Serve(static_cast<unsigned short>(std::atoi(argv[2])), lines, tlsDirectory);
+    }
     long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-client-flood";
     std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(home / "certificates");
     setenv("QUILLON_HOME", home.c_str(), 1);
+    std::string caFile;
+    std::unique_ptr<bench::ServerTls> serverTls = MakeServerTls((home / "certificates").string(), caFile);
+    const TlsSide tls{*serverTls, caFile};
     win::gdi::SetDeviceScreenForTesting(win::gdi::DeviceScreenInfo{480, 640, 192});
     win::headless::Start(win::headless::Clock::Real);
     win::shell::Start();
 
     const std::vector<std::string> flood = FloodLines(lines);
     for (bool shown : {false, true}) {
-        std::vector<double> rates;
-        std::vector<double> registrations;
+        std::vector<double> rates[2];
+        std::vector<double> registrations[2];
         for (int i = 0; i < rounds; ++i) {
-            Round round = RunRound(flood, shown);
-            rates.push_back(round.linesPerSecond);
-            registrations.push_back(round.registrationMs);
-            std::printf("  round: %.0f lines/s, %d screens presented\n", round.linesPerSecond, round.presents);
+            for (int secure : {0, 1}) {
+                Round round = RunRound(flood, shown, secure ? &tls : nullptr);
+                rates[secure].push_back(round.linesPerSecond);
+                registrations[secure].push_back(round.registrationMs);
+                std::printf("  round, %s: %.0f lines/s, %d screens presented\n", secure ? "TLS" : "plain",
+                            round.linesPerSecond, round.presents);
+            }
         }
-        std::printf("%ld channel lines, channel %s, %d rounds\n", lines, shown ? "shown" : "in a background tab",
-                    rounds);
-        Report("  lines per second", rates, "");
-        Report("  start to registration sent", registrations, "ms");
+        std::printf("%ld channel lines, channel %s, %d rounds each in plain and in TLS\n", lines,
+                    shown ? "shown" : "in a background tab", rounds);
+        Report("  plain: lines per second", rates[0], "");
+        Report("  TLS:   lines per second", rates[1], "");
+        std::printf("  TLS / plain (medians): %.1f%%\n", 100.0 * Median(rates[1]) / Median(rates[0]));
+        Report("  plain: start to registration sent", registrations[0], "ms", 1);
+        Report("  TLS:   start to registration sent", registrations[1], "ms", 1);
     }
     win::shell::Stop();
     win::headless::Stop();
