@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     if (win::registry::EnsureConfigDirectory(folder) == 0 || !folder.empty()) {
         instanceTitle = quillon::InstanceTitle(folder);
         instanceLock.emplace(folder);
-        if (int exitCode = HandOverUnlessFirst(*instanceLock, instanceTitle, folder, arguments); exitCode >= 0)
+        if (int exitCode = HandOverUnlessFirst(*instanceLock, instanceTitle, folder, quillon::HandOverArguments(arguments));
+            exitCode >= 0)
             return exitCode;
     }
 

@@ -23,8 +23,13 @@ struct CommandLine {
     bool showUsage = false;
 };
 
-// `arguments` without the program's name, in UTF-8.
+// `arguments` without the program's name, in UTF-8. Password files are read here (their first
+// line); the other files named are only checked to be readable, and kept as absolute paths.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The arguments as a running Quillon reads them in place of this start: the files they name as
+// absolute paths, since its working folder may be another.
+std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments);
 
 // What --help prints; the manual page is made from it, so its shape is kept: a "Usage:" line,
 // paragraphs, and sections ("Options:") of entries indented by two spaces whose description starts

@@ -189,16 +189,18 @@ IrcLinkParse ParseIrcLink(std::string_view text)
     }
     std::size_t colon = text.find(':');
     std::string_view scheme = colon == std::string_view::npos ? std::string_view{} : text.substr(0, colon);
-    if (EqualsNoCase(scheme, "ircs"))
-        return Refuse("ircs:// links need TLS, which comes in a later version of Quillon; use irc:// for now");
-    if (!EqualsNoCase(scheme, "irc"))
+    const bool tls = EqualsNoCase(scheme, "ircs");
+    if (!tls && !EqualsNoCase(scheme, "irc"))
         return Refuse("not an irc:// link");
     std::string_view rest = text.substr(colon + 1);
     if (!rest.starts_with("//"))
-        return Refuse("an irc link starts with irc://");
+        return Refuse(tls ? "an ircs link starts with ircs://" : "an irc link starts with irc://");
     rest.remove_prefix(2);
 
     IrcLink link;
+    link.tls = tls;
+    if (tls)
+        link.port = 6697;
     std::size_t authorityEnd = rest.find_first_of("/?#");
     if (std::string error = ParseAuthority(rest.substr(0, authorityEnd), link); !error.empty())
         return Refuse(error);
@@ -252,7 +254,7 @@ std::string DescribeIrcLink(const IrcLink& link)
 {
     std::string host = win::Utf16ToUtf8(link.host);
     bool address = host.find(':') != std::string::npos;
-    std::string text = "irc://";
+    std::string text = link.tls ? "ircs://" : "irc://";
     text += address ? "[" : "";
     text += host;
     text += address ? "]:" : ":";

@@ -1,5 +1,6 @@
 #pragma once
-// irc:// links, as desktops hand them to the program that handles the scheme:
+// irc:// and ircs:// links, as desktops hand them to the program that handles the scheme (ircs://
+// is the same over TLS, on port 6697 unless the link names one):
 //
 //   irc://host[:port]                  connect
 //   irc://host[:port]/channel          connect and join; "#" is added when the name has no prefix,
@@ -22,6 +23,7 @@ struct IrcLink {
     enum class Kind { Server, Channel, Nick };
 
     std::u16string host;
+    // 6667, or 6697 for ircs:// when the link names no port.
     std::uint16_t port = 6667;
     Kind kind = Kind::Server;
     // The channel with its prefix, or the nickname; empty for Kind::Server.
@@ -29,6 +31,8 @@ struct IrcLink {
     bool needKey = false;
     // A key given in the link; empty when none was.
     std::u16string key;
+    // An ircs:// link.
+    bool tls = false;
 
     bool operator==(const IrcLink&) const = default;
 };

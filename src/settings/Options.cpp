@@ -79,15 +79,17 @@ void Options::ApplyDefaults()
     HiddenPhrase.clear();
 }
 
-void Options::SetServer(std::u16string_view host, std::uint16_t port, std::u16string_view pass)
+void Options::SetServer(std::u16string_view host, std::uint16_t port, std::u16string_view pass, ServerTls tls)
 {
-    TRACE(u"Options(0x%08X)::SetServer(\"%s\", %u)", this, host, port);
+    TRACE(u"Options(0x%08X)::SetServer(\"%s\", %u, %d)", this, host, port, static_cast<int>(tls));
     HostEntry* entry = hosts.FindHost(host);
     if (entry)
         entry->Port = port;
     else
         entry = &hosts.Append(HostEntry{std::u16string(host), port, {}});
     entry->Pass = pass;
+    if (tls != ServerTls::Unchanged)
+        entry->Tls = tls == ServerTls::Tls;
     hosts.SetCurrent(entry);
 }
 

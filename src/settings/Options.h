@@ -45,7 +45,11 @@ public:
 
     // Finds the host (without regard to case) or appends it, sets its port and password and makes it
     // the current entry. An existing entry keeps its Host text.
-    void SetServer(std::u16string_view host, std::uint16_t port, std::u16string_view pass);
+    // Whether SetServer changes the server's Use TLS: an address that names a scheme does, a bare
+    // host keeps what the stored server has (a new one is plain).
+    enum class ServerTls { Unchanged, Plain, Tls };
+    void SetServer(std::u16string_view host, std::uint16_t port, std::u16string_view pass,
+                   ServerTls tls = ServerTls::Unchanged);
     HostEntry* CurrentHost() { return hosts.Current(); }
     const HostEntry* CurrentHost() const { return hosts.Current(); }
 

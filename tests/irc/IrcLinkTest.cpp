@@ -13,6 +13,12 @@ IrcLink Link(std::u16string host, std::uint16_t port, Kind kind = Kind::Server, 
     return IrcLink{std::move(host), port, kind, std::move(target), needKey, std::move(key)};
 }
 
+IrcLink Tls(IrcLink link)
+{
+    link.tls = true;
+    return link;
+}
+
 TEST(IrcLink, LinksThatOpen)
 {
     struct Row {
@@ -43,6 +49,11 @@ TEST(IrcLink, LinksThatOpen)
         {"irc://host:7000/%5Bbob%5D,isnick", Link(u"host", 7000, Kind::Nick, u"[bob]")},
         {"irc://[::1]:6667/quillon", Link(u"::1", 6667, Kind::Channel, u"#quillon")},
         {"irc://[::1]", Link(u"::1", 6667)},
+        {"ircs://irc.example.org", Tls(Link(u"irc.example.org", 6697))},
+        {"IRCS://irc.example.org:6667/", Tls(Link(u"irc.example.org", 6667))},
+        {"ircs://irc.example.org:/quillon", Tls(Link(u"irc.example.org", 6697, Kind::Channel, u"#quillon"))},
+        {"ircs://[::1]:6698/bob,isnick", Tls(Link(u"::1", 6698, Kind::Nick, u"bob"))},
+        {"ircs://host/secret?k", Tls(Link(u"host", 6697, Kind::Channel, u"#secret", false, u"k"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -60,7 +71,9 @@ TEST(IrcLink, LinksThatAreRefusedSayWhy)
         const char* reasonHas;
     };
     const Row rows[] = {
-        {"ircs://irc.example.org/quillon", "TLS"},
+        {"ircs:irc.example.org", "starts with ircs://"},
+        {"ircs://host:0/", "port"},
+        {"ircs://bob@host/", "user name"},
         {"http://irc.example.org/", "not an irc:// link"},
         {"irc.example.org", "not an irc:// link"},
         {"irc:irc.example.org", "starts with irc://"},
@@ -123,6 +136,7 @@ TEST(IrcLink, DescribedWithoutItsKey)
     ASSERT_TRUE(parsed.link);
     EXPECT_EQ(DescribeIrcLink(*parsed.link), "irc://[::1]:7000/#secret,needkey");
     EXPECT_EQ(DescribeIrcLink(*ParseIrcLink("irc://host/bob,isnick").link), "irc://host:6667/bob,isnick");
+    EXPECT_EQ(DescribeIrcLink(*ParseIrcLink("ircs://host/c?k").link), "ircs://host:6697/#c");
 }
 
 } // namespace

@@ -59,7 +59,11 @@ std::string Snapshot(const Options& options)
     for (std::size_t i = 0; i < options.hosts.Count(); ++i) {
         const HostEntry* entry = options.hosts.GetEntry(i);
         out << "host " << i << " \"" << win::Utf16ToUtf8(entry->Host) << "\" " << entry->Port << " \""
-            << win::Utf16ToUtf8(entry->Pass) << '"' << (entry == options.CurrentHost() ? " current" : "") << '\n';
+            << win::Utf16ToUtf8(entry->Pass) << '"' << (entry == options.CurrentHost() ? " current" : "") << " tls "
+            << entry->Tls << " cert \"" << win::Utf16ToUtf8(entry->ClientCert) << "\" key \""
+            << win::Utf16ToUtf8(entry->ClientKey) << "\" sasl \"" << win::Utf16ToUtf8(entry->SaslAccount) << "\" \""
+            << win::Utf16ToUtf8(entry->SaslPassword) << "\" \"" << win::Utf16ToUtf8(entry->SaslMechanism) << "\" \""
+            << win::Utf16ToUtf8(entry->SaslKey) << "\" " << entry->SaslContinue << '\n';
     }
     for (win::COLORREF colour : options.TabColors)
         out << "TabColor=" << colour << '\n';
@@ -91,7 +95,15 @@ Options Changed()
     options.RealName = u"Real Name";
     options.QuitMsg = u"gone \u4e2d";
     options.UTF8 = false;
-    options.hosts.Append({u"irc.one.example", 6697, u"pass-one"});
+    HostEntry& one = options.hosts.Append({u"irc.one.example", 6697, u"pass-one"});
+    one.Tls = true;
+    one.ClientCert = u"/home/user/.quillon/client.pem";
+    one.ClientKey = u"/home/user/.quillon/client.key";
+    one.SaslAccount = u"\u00e4lice";
+    one.SaslPassword = u"sasl pass \u4e2d";
+    one.SaslMechanism = u"SCRAM-SHA-256";
+    one.SaslKey = u"/home/user/.quillon/ecdsa.pem";
+    one.SaslContinue = true;
     HostEntry& current = options.hosts.Append({u"irc.two.example", 7000, u""});
     options.hosts.Append({u"irc.three.example", 65535, u"p\u00e4ss three"});
     options.hosts.SetCurrent(&current);
@@ -354,6 +366,15 @@ TEST_F(OptionsPersistenceTest, SaveWritesTheDocumentedLayout)
         {u"", u"FloodIntervalMs", win::REG_DWORD, DwordBytes(0)},
         {u"Host", u"", win::REG_SZ, TextBytes(u"irc.two.example")},
         {u"Host\\irc.three.example", u"Port", win::REG_DWORD, DwordBytes(65535)},
+        {u"Host\\irc.one.example", u"Tls", win::REG_DWORD, DwordBytes(1)},
+        {u"Host\\irc.one.example", u"ClientCert", win::REG_SZ, TextBytes(u"/home/user/.quillon/client.pem")},
+        {u"Host\\irc.one.example", u"ClientKey", win::REG_SZ, TextBytes(u"/home/user/.quillon/client.key")},
+        {u"Host\\irc.one.example", u"SaslAccount", win::REG_SZ, TextBytes(u"\u00e4lice")},
+        {u"Host\\irc.one.example", u"SaslMechanism", win::REG_SZ, TextBytes(u"SCRAM-SHA-256")},
+        {u"Host\\irc.one.example", u"SaslKey", win::REG_SZ, TextBytes(u"/home/user/.quillon/ecdsa.pem")},
+        {u"Host\\irc.one.example", u"SaslContinue", win::REG_DWORD, DwordBytes(1)},
+        {u"Host\\irc.two.example", u"Tls", win::REG_DWORD, DwordBytes(0)},
+        {u"Host\\irc.two.example", u"SaslContinue", win::REG_DWORD, DwordBytes(0)},
         {u"Channels\\2", u"Name", win::REG_SZ, TextBytes(u"&local")},
         {u"Channels\\2", u"AutoJoinOnConnect", win::REG_DWORD, DwordBytes(1)},
         {u"Format\\PrivMsg In", u"", win::REG_SZ, TextBytes(u"<$n> \x03" u"4$1")},
@@ -372,8 +393,11 @@ TEST_F(OptionsPersistenceTest, SaveWritesTheDocumentedLayout)
               (std::vector<std::string>{"irc.one.example", "irc.two.example", "irc.three.example"}));
     for (const char16_t* path : {u"Host\\irc.one.example", u"Host\\irc.two.example", u"Host\\irc.three.example"}) {
         Key host(settings, path);
-        EXPECT_EQ(ValueNames(host), (std::vector<std::string>{"Port", "Pass"}));
+        EXPECT_EQ(ValueNames(host),
+                  (std::vector<std::string>{"Port", "Pass", "ClientCert", "ClientKey", "SaslAccount", "SaslPassword",
+                                            "SaslMechanism", "SaslKey", "Tls", "SaslContinue"}));
         EXPECT_EQ(Query(host, u"Pass")->type, win::REG_BINARY);
+        EXPECT_EQ(Query(host, u"SaslPassword")->type, win::REG_BINARY);
     }
     Key channels(settings, u"Channels");
     EXPECT_EQ(SubkeyNames(channels), (std::vector<std::string>{"0", "1", "2"}));
@@ -402,17 +426,69 @@ TEST_F(OptionsPersistenceTest, SecretsNeverReachTheDiskInTheClear)
 
     const std::u16string newPass = u"Sw0rdfish-server-pass";
     const std::u16string newKey = u"Sw0rdfish-channel-key";
+    const std::u16string saslPass = u"Sw0rdfish-sasl-pass";
     options.SetServer(u"irc.new.example", 6697, newPass);
+    options.CurrentHost()->SaslAccount = u"alice";
+    options.CurrentHost()->SaslPassword = saslPass;
     options.favourites.AddFavourite(u"#new", newKey, true);
     ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
 
     const std::string stored = AllStoredBytes(home);
     ASSERT_FALSE(stored.empty());
-    for (const std::u16string& secret : {plainPass, plainKey, newPass, newKey})
+    for (const std::u16string& secret : {plainPass, plainKey, newPass, newKey, saslPass})
         EXPECT_FALSE(Contains(stored, secret)) << win::Utf16ToUtf8(secret);
     // The values are not merely hidden: they come back.
     Options loaded = Loaded();
     EXPECT_EQ(Snapshot(loaded), Snapshot(options));
+}
+
+TEST_F(OptionsPersistenceTest, HostsStoredBeforeTlsAndLoginLoadAsPlainServersWithoutLogin)
+{
+    {
+        // The layout an older Quillon wrote: Port and a sealed Pass, nothing more.
+        Options old = Defaults();
+        old.SetServer(u"irc.old.example", 6667, u"old-pass");
+        old.hosts.Append({u"irc.other.example", 6697, u""});
+        ASSERT_EQ(old.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        Key hosts(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host");
+        for (const char16_t* name : {u"irc.old.example", u"irc.other.example"}) {
+            Key host(hosts, name);
+            for (const char16_t* value : {u"Tls", u"ClientCert", u"ClientKey", u"SaslAccount", u"SaslPassword",
+                                          u"SaslMechanism", u"SaslKey", u"SaslContinue"})
+                ASSERT_EQ(win::RegDeleteValue(host, value), static_cast<win::LONG>(win::ERROR_SUCCESS));
+            ASSERT_EQ(ValueNames(host), (std::vector<std::string>{"Port", "Pass"}));
+        }
+    }
+    Options loaded = Loaded();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "loaded" : "saved and loaded again");
+        ASSERT_EQ(loaded.hosts.Count(), 2u);
+        ASSERT_NE(loaded.CurrentHost(), nullptr);
+        EXPECT_EQ(*loaded.CurrentHost(), (HostEntry{u"irc.old.example", 6667, u"old-pass"}));
+        // A port that looks like TLS does not turn it on: the entry was plain before.
+        EXPECT_EQ(*loaded.hosts.FindHost(u"irc.other.example"), (HostEntry{u"irc.other.example", 6697, u""}));
+        ASSERT_EQ(loaded.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+        loaded = Loaded();
+    }
+}
+
+TEST_F(OptionsPersistenceTest, UnreadableLoginValuesKeepTheirDefaultsAndTheRestLoads)
+{
+    {
+        Key host(HKEY_CURRENT_USER, u"Software\\Brightwell\\Quillon\\Host\\irc.odd.example");
+        SetDword(host, u"Port", 6697);
+        SetText(host, u"Tls", u"yes");
+        Set(host, u"SaslPassword", win::REG_BINARY, Bytes(40, 0x5A));
+        SetDword(host, u"SaslContinue", 7);
+        SetText(host, u"SaslMechanism", u"PLAIN");
+    }
+    Options loaded = Loaded();
+    const HostEntry* entry = loaded.hosts.FindHost(u"irc.odd.example");
+    ASSERT_NE(entry, nullptr);
+    HostEntry expected{u"irc.odd.example", 6697, u""};
+    expected.SaslMechanism = u"PLAIN";
+    expected.SaslContinue = true;
+    EXPECT_EQ(*entry, expected);
 }
 
 TEST_F(OptionsPersistenceTest, LoadTakesTheCurrentHostWithoutRegardToCase)

@@ -291,6 +291,27 @@ TEST(OptionsTest, SetServerMatchesHostWithoutRegardToCase)
     EXPECT_EQ(options.CurrentHost(), entry);
 }
 
+TEST(OptionsTest, SetServerChangesUseTlsOnlyWhenAsked)
+{
+    using ServerTls = Options::ServerTls;
+    Options options;
+    options.SetServer(u"irc.example", 6697, u"", ServerTls::Tls);
+    HostEntry* entry = options.CurrentHost();
+    ASSERT_NE(entry, nullptr);
+    entry->SaslAccount = u"alice";
+    EXPECT_TRUE(entry->Tls);
+    // A bare address keeps the server's TLS and login.
+    options.SetServer(u"IRC.example", 7000, u"pw");
+    EXPECT_TRUE(entry->Tls);
+    EXPECT_EQ(entry->SaslAccount, u"alice");
+    options.SetServer(u"irc.example", 6667, u"pw", ServerTls::Plain);
+    EXPECT_FALSE(entry->Tls);
+    EXPECT_EQ(entry->SaslAccount, u"alice");
+    options.SetServer(u"new.example", 6667, u"");
+    EXPECT_FALSE(options.CurrentHost()->Tls);
+    EXPECT_EQ(options.hosts.Count(), 2u);
+}
+
 TEST(HostListTest, LooksUpAppendsAndRemoves)
 {
     HostList hosts;
@@ -408,12 +429,21 @@ TEST(HostListTest, CopiesAndMovesCarryTheCurrentEntry)
     HostList hosts;
     hosts.Append({u"a.example", 6667, u""});
     HostEntry& current = hosts.Append({u"b.example", 6668, u"pw"});
+    current.Tls = true;
+    current.ClientCert = u"cert.pem";
+    current.SaslPassword = u"sasl-pw";
+    current.SaslMechanism = u"PLAIN";
+    current.SaslContinue = true;
     hosts.SetCurrent(&current);
 
     const HostList copy(hosts);
     ASSERT_NE(copy.Current(), nullptr);
     EXPECT_EQ(copy.IndexOf(copy.Current()), 1u);
     EXPECT_NE(copy.Current(), &current);
+    EXPECT_EQ(*copy.Current(), current);
+    HostEntry differs = current;
+    differs.SaslContinue = false;
+    EXPECT_NE(differs, current) << "equality must see every field";
 
     HostList moved(std::move(hosts));
     EXPECT_EQ(moved.Current(), &current);

@@ -2,8 +2,8 @@
 //
 //   <path>                  the scalar settings of ScalarSettings.h by their names: texts as SZ,
 //                           flags and numbers as DWORD (16-bit ports zero-extended)
-//   <path>\Host             default value: the current host; one subkey per host with Port (DWORD)
-//                           and Pass (protected)
+//   <path>\Host             default value: the current host; one subkey per host with Port (DWORD),
+//                           Pass (protected) and the values of HostEntryValues below
 //   <path>\Channels\<n>     one subkey per favourite by position: Name (SZ), Key (protected),
 //                           AutoJoinOnConnect (DWORD)
 //   <path>\Format\<name>    one subkey per built-in event: default value the template (SZ),
@@ -282,6 +282,60 @@ bool IsStorableKeyName(std::u16string_view name)
     return !name.empty() && name.find_first_of(NotInKeyName) == std::u16string_view::npos;
 }
 
+// The TLS and login values of a host, named as their fields. Hosts stored before these existed
+// have none of them and keep the defaults: a plain connection without login.
+struct HostTextValue {
+    const char16_t* name;
+    std::u16string HostEntry::*member;
+    bool isProtected;
+};
+constexpr HostTextValue HostTextValues[] = {
+    {u"ClientCert", &HostEntry::ClientCert, false},
+    {u"ClientKey", &HostEntry::ClientKey, false},
+    {u"SaslAccount", &HostEntry::SaslAccount, false},
+    {u"SaslPassword", &HostEntry::SaslPassword, true},
+    {u"SaslMechanism", &HostEntry::SaslMechanism, false},
+    {u"SaslKey", &HostEntry::SaslKey, false},
+};
+struct HostFlagValue {
+    const char16_t* name;
+    bool HostEntry::*member;
+};
+constexpr HostFlagValue HostFlagValues[] = {
+    {u"Tls", &HostEntry::Tls},
+    {u"SaslContinue", &HostEntry::SaslContinue},
+};
+
+void ReadHostValues(HKEY key, HostEntry& entry)
+{
+    for (const HostTextValue& value : HostTextValues) {
+        if (value.isProtected)
+            ReadProtected(key, value.name, entry.*value.member);
+        else
+            Read(key, value.name, entry.*value.member);
+    }
+    for (const HostFlagValue& value : HostFlagValues)
+        Read(key, value.name, entry.*value.member);
+}
+
+void WriteHostValues(HKEY key, const HostEntry& entry)
+{
+    for (const HostTextValue& value : HostTextValues) {
+        if (value.isProtected)
+            WriteProtected(key, value.name, entry.*value.member);
+        else
+            Write(key, value.name, entry.*value.member);
+    }
+    for (const HostFlagValue& value : HostFlagValues)
+        Write(key, value.name, entry.*value.member);
+}
+
+void ClearSecrets(HostEntry& entry)
+{
+    std::fill(entry.Pass.begin(), entry.Pass.end(), u'\0');
+    std::fill(entry.SaslPassword.begin(), entry.SaslPassword.end(), u'\0');
+}
+
 void LoadHosts(HKEY settings, HostList& hosts)
 {
     Key hostKey(settings, u"Host", KeyUse::Read);
@@ -300,8 +354,9 @@ void LoadHosts(HKEY settings, HostList& hosts)
         HostEntry entry{*name, DefaultHostPort, {}};
         Read(entryKey.get(), u"Port", entry.Port, PortRange);
         ReadProtected(entryKey.get(), u"Pass", entry.Pass);
+        ReadHostValues(entryKey.get(), entry);
         HostEntry& added = hosts.Append(entry);
-        std::fill(entry.Pass.begin(), entry.Pass.end(), u'\0');
+        ClearSecrets(entry);
         // A later match replaces an earlier one.
         if (win::EqualsNoCase(added.Host, current))
             hosts.SetCurrent(&added);
@@ -362,6 +417,7 @@ void SaveHosts(HKEY settings, const HostList& hosts)
         Key entryKey(hostKey.get(), entry->Host);
         Write(entryKey.get(), u"Port", entry->Port);
         WriteProtected(entryKey.get(), u"Pass", entry->Pass);
+        WriteHostValues(entryKey.get(), *entry);
     }
 }
 
