@@ -4,7 +4,8 @@
 // line of the flood until the client's PONG. Also the time from the client's start until its
 // registration lines reach the server. Every round is run twice, in plain and inside TLS (the
 // certificate verified against a test CA), taking turns, so both figures come from the same run.
-//   client_flood [lines, default 100000] [rounds, default 5]
+//   client_flood [lines, default 100000] [rounds, default 5] [--only plain|tls]
+// (--only runs one kind, for a profiler.)
 // With --serve it is only the server, on a given loopback port, for the real program in its own
 // window (bench/program_memory.sh, bench/tls_memory.sh): it floods as soon as the client joined,
 // prints "flooded" when the PONG came back, and stays connected until the client leaves. With --tls
@@ -276,8 +277,18 @@ int main(int argc, char** argv)
         }
         return Serve(static_cast<unsigned short>(std::atoi(argv[2])), lines, tlsDirectory);
     }
-    long lines = argc > 1 ? std::atol(argv[1]) : 100000;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    long lines = 100000;
+    int rounds = 5;
+    std::vector<int> kinds = {0, 1};
+    for (int i = 1, position = 0; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--only" && i + 1 < argc)
+            kinds = {std::string(argv[++i]) == "tls" ? 1 : 0};
+        else if (position++ == 0)
+            lines = std::atol(argv[i]);
+        else
+            rounds = std::atoi(argv[i]);
+    }
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-client-flood";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "certificates");
@@ -294,7 +305,7 @@ int main(int argc, char** argv)
         std::vector<double> rates[2];
         std::vector<double> registrations[2];
         for (int i = 0; i < rounds; ++i) {
-            for (int secure : {0, 1}) {
+            for (int secure : kinds) {
                 Round round = RunRound(flood, shown, secure ? &tls : nullptr);
                 rates[secure].push_back(round.linesPerSecond);
                 registrations[secure].push_back(round.registrationMs);
@@ -302,13 +313,16 @@ int main(int argc, char** argv)
                             round.linesPerSecond, round.presents);
             }
         }
-        std::printf("%ld channel lines, channel %s, %d rounds each in plain and in TLS\n", lines,
+        std::printf("%ld channel lines, channel %s, %d rounds of each kind\n", lines,
                     shown ? "shown" : "in a background tab", rounds);
-        Report("  plain: lines per second", rates[0], "");
-        Report("  TLS:   lines per second", rates[1], "");
-        std::printf("  TLS / plain (medians): %.1f%%\n", 100.0 * Median(rates[1]) / Median(rates[0]));
-        Report("  plain: start to registration sent", registrations[0], "ms", 1);
-        Report("  TLS:   start to registration sent", registrations[1], "ms", 1);
+        for (int secure : kinds) {
+            Report(secure ? "  TLS:   lines per second" : "  plain: lines per second", rates[secure], "");
+            Report(secure ? "  TLS:   start to registration sent" : "  plain: start to registration sent",
+                   registrations[secure], "ms", 1);
+        }
+        if (kinds.size() == 2)
+            std::printf("  TLS / plain (medians of lines per second): %.1f%%\n",
+                        100.0 * Median(rates[1]) / Median(rates[0]));
     }
     win::shell::Stop();
     win::headless::Stop();
