@@ -66,15 +66,13 @@ void Application::Start()
 {
     g_socketNotify = &notifyWindow;
     // Received bytes: transport, connection, reader, session. Sent lines: session, writer, flood
-    // control, transport.
-    transport.SetReader(&connection);
-    transport.SetNotify(&notifyWindow);
-    flood.SetTarget(&transport);
-    flood.SetTransportBacklog([this] { return transport.QueuedBytes(); });
+    // control, transport (the connection makes one for each attempt and points the flood control
+    // at it).
     writer.SetTransport(&flood);
     reader.SetNotifySink(&session);
     session.SetWriter(&writer);
     connection.SetIdentResponder(&identStarter);
+    connection.SetStores(&stsPolicies, &acceptedCertificates);
     connection.SetObserver(&mainWindow);
     // The connection first, then the DCC handler, so that they see every event before the main
     // window does.
@@ -84,7 +82,6 @@ void Application::Start()
     identServer.SetEventNotify(&mainWindow);
     identServer.SetSocketNotify(&notifyWindow);
     mainWindow.SetSession(&session);
-    mainWindow.SetTransport(&transport);
     mainWindow.SetConnection(&connection);
     mainWindow.SetIdentServer(&identServer);
     mainWindow.SetDCCHandler(&dccHandler);

@@ -13,9 +13,11 @@
 #include "src/irc/Writer.h"
 #include "src/mainwindow/MainWindow.h"
 #include "src/net/sockets/SocketNotifyWindow.h"
-#include "src/net/sockets/SocketTransport.h"
+#include "src/settings/store/CertificateTrustStore.h"
+#include "src/settings/store/StsPolicyStore.h"
 
 #include "platform/base/Types.h"
+#include "platform/registry/Registry.h"
 
 #include <optional>
 
@@ -51,7 +53,6 @@ public:
 
     MainWindow& GetMainWindow() { return mainWindow; }
     Session& GetSession() { return session; }
-    SocketTransport& GetTransport() { return transport; }
     ServerConnection& GetConnection() { return connection; }
     DCCManager& GetDCCHandler() { return dccHandler; }
 
@@ -61,15 +62,17 @@ private:
     bool fWinsockStarted = false;
     MainWindow mainWindow;
     SocketNotifyWindow notifyWindow;
-    SocketTransport transport;
     Session session;
     Writer writer;
     Reader reader;
     FloodControl flood;
     IdentServer identServer;
     IdentStarter identStarter{identServer};
-    // After everything it drives, so that it goes before them.
-    ServerConnection connection{session, reader, transport, flood};
+    // Kept where the options are, written the moment they change.
+    StsPolicyStore stsPolicies{win::HKEY_CURRENT_USER, SettingsKey};
+    CertificateTrustStore acceptedCertificates{win::HKEY_CURRENT_USER, SettingsKey};
+    // After everything it drives, so that it goes before them. It makes each attempt's transport.
+    ServerConnection connection{session, reader, notifyWindow, flood};
     std::optional<StartConnection> startConnection;
     std::u16string instanceTitle;
     InstanceWindow instanceWindow;

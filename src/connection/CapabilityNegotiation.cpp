@@ -57,6 +57,13 @@ void CapabilityNegotiation::AddRow(CapabilityRow row)
     rows_.push_back(std::move(row));
 }
 
+void CapabilityNegotiation::SetRequest(std::u16string_view name, bool request)
+{
+    for (CapabilityRow& row : rows_)
+        if (row.name == name)
+            row.request = request;
+}
+
 void CapabilityNegotiation::Begin()
 {
     TRACE(u"CapabilityNegotiation(0x%08X)::Begin", this);
@@ -78,6 +85,10 @@ bool CapabilityNegotiation::OnEvent(const NetworkEvent& event)
         reply.list = event.Param(2);
     }
 
+    // The list is copied: a handler that ends the connection may free the event's text.
+    std::u16string list(reply.list);
+    reply.list = list;
+    const unsigned generation = generation_;
     handling_ = true;
     if (win::EqualsNoCase(reply.subcommand, u"LS"))
         OnLs(reply);
@@ -91,23 +102,30 @@ bool CapabilityNegotiation::OnEvent(const NetworkEvent& event)
         OnDel(reply);
     // LIST answers a CAP LIST the user typed; what is on is known from ACK and DEL already.
     handling_ = false;
-    EndIfDue();
+    if (!Ended(generation))
+        EndIfDue();
     return true;
 }
 
 void CapabilityNegotiation::OnLs(const Reply& reply)
 {
     ForEachItem(reply.list, [this](std::u16string_view item) { AddOffer(item); });
+    if (!ReportOffers(reply.list))
+        return;
     // An LS nobody asked for (typed by the user, say) only refreshes what is offered.
     if (reply.more || !listing_)
         return;
     listing_ = false;
+    listed_ = true;
     RequestOffered();
 }
 
 void CapabilityNegotiation::OnAck(const Reply& reply)
 {
-    ForEachItem(reply.list, [this](std::u16string_view item) {
+    const unsigned generation = generation_;
+    ForEachItem(reply.list, [this, generation](std::u16string_view item) {
+        if (Ended(generation))
+            return;
         if (item.front() == u'-') {
             DropInFlight(item.substr(1));
             Disable(item.substr(1));
@@ -116,7 +134,7 @@ void CapabilityNegotiation::OnAck(const Reply& reply)
             Enable(item);
         }
     });
-    if (!reply.more && pendingRequests_ > 0)
+    if (!Ended(generation) && !reply.more && pendingRequests_ > 0)
         --pendingRequests_;
 }
 
@@ -130,7 +148,10 @@ void CapabilityNegotiation::OnNak(const Reply& reply)
 
 void CapabilityNegotiation::OnNew(const Reply& reply)
 {
-    ForEachItem(reply.list, [this](std::u16string_view item) {
+    const unsigned generation = generation_;
+    ForEachItem(reply.list, [this, generation](std::u16string_view item) {
+        if (Ended(generation))
+            return;
         std::u16string_view name = NameOf(item);
         const std::u16string* before = Offered(name);
         bool changed = before && *before != ValueOf(item);
@@ -139,6 +160,8 @@ void CapabilityNegotiation::OnNew(const Reply& reply)
         if (changed && IsEnabled(name))
             Report(name, true, *Offered(name));
     });
+    if (Ended(generation) || !ReportOffers(reply.list))
+        return;
     if (!listing_)
         RequestOffered();
 }
@@ -211,6 +234,25 @@ void CapabilityNegotiation::Report(std::u16string_view name, bool enabled, std::
         }
 }
 
+bool CapabilityNegotiation::ReportOffers(std::u16string_view list)
+{
+    const unsigned generation = generation_;
+    ForEachItem(list, [&](std::u16string_view item) {
+        if (Ended(generation))
+            return;
+        std::u16string_view name = NameOf(item);
+        for (const CapabilityRow& row : rows_)
+            if (row.name == name && row.onOffer) {
+                // Copied for the reason Report gives.
+                auto onOffer = row.onOffer;
+                std::u16string value(ValueOf(item));
+                onOffer(value);
+                return;
+            }
+    });
+    return !Ended(generation);
+}
+
 void CapabilityNegotiation::DropInFlight(std::u16string_view name)
 {
     auto found = std::find(inFlight_.begin(), inFlight_.end(), name);
@@ -276,6 +318,7 @@ void CapabilityNegotiation::Release()
 
 void CapabilityNegotiation::Reset()
 {
+    ++generation_;
     std::vector<std::u16string> gone;
     gone.swap(enabled_);
     offered_.clear();
@@ -284,6 +327,7 @@ void CapabilityNegotiation::Reset()
     pendingRequests_ = 0;
     holds_ = 0;
     listing_ = false;
+    listed_ = false;
     endSent_ = false;
     registered_ = false;
     done_ = false;

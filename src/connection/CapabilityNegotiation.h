@@ -26,6 +26,9 @@ struct CapabilityRow {
     // in an ACK, or a connection that ends); `value` is what the server listed after "=" (empty
     // when nothing).
     std::function<void(bool enabled, std::u16string_view value)> onChange;
+    // The server lists the capability in LS or NEW, with its value; called before any request goes
+    // out, also for a row that is never asked for (a policy the server announces, such as sts).
+    std::function<void(std::u16string_view value)> onOffer;
 };
 
 class CapabilityNegotiation {
@@ -42,12 +45,16 @@ public:
     explicit CapabilityNegotiation(SendLine send);
 
     void AddRow(CapabilityRow row);
+    // Whether the row of `name` is asked for from the next request on (a capability wanted by one
+    // connection and not another).
+    void SetRequest(std::u16string_view name, bool request);
 
     // A new connection: forgets what the last one negotiated (reporting each enabled capability as
     // gone) and sends CAP LS 302.
     void Begin();
     // A CAP message from the server (any subcommand); false for any other event. Row handlers may
-    // call Hold, Release and the queries from inside it.
+    // call Hold, Release and the queries from inside it, and may end the negotiation (Reset, Begin):
+    // the rest of the message is then left alone and no CAP END follows from it.
     bool OnEvent(const NetworkEvent& event);
     // The server does not speak CAP (421 for it, or no answer in time): negotiation is over without
     // CAP END. Should the server's LS come after all before the welcome, negotiation goes on and ends
@@ -64,6 +71,8 @@ public:
 
     // Negotiation ended: CAP END sent, given up, or registered. Registration completes after it.
     bool IsDone() const { return done_; }
+    // The server's whole reply to the CAP LS of Begin has come.
+    bool IsListed() const { return listed_; }
     bool IsEnabled(std::u16string_view name) const;
     // What the server offered, with its value ("sasl" -> "PLAIN,EXTERNAL"); null when not offered.
     const std::u16string* Offered(std::u16string_view name) const;
@@ -84,6 +93,10 @@ private:
     void EndIfDue();
     void Report(std::u16string_view name, bool enabled, std::u16string_view value);
     void DropInFlight(std::u16string_view name);
+    // Tells the rows' onOffer about the items of a list; false when a handler ended the negotiation.
+    bool ReportOffers(std::u16string_view list);
+    // Begin and Reset count up, so code after a handler's call can tell the negotiation was ended.
+    bool Ended(unsigned generation) const { return generation != generation_; }
 
     SendLine send_;
     std::vector<CapabilityRow> rows_;
@@ -96,6 +109,8 @@ private:
     int holds_ = 0;
     // CAP LS 302 sent and its last line not yet seen.
     bool listing_ = false;
+    bool listed_ = false;
+    unsigned generation_ = 0;
     bool endSent_ = false;
     bool registered_ = false;
     bool done_ = false;

@@ -1,15 +1,25 @@
 #include "src/connection/ServerConnection.h"
 
+#include "src/connection/CertificateRefusalText.h"
 #include "src/connection/FloodControl.h"
+#include "src/connection/StsValue.h"
 #include "src/irc/Reader.h"
 #include "src/irc/Session.h"
+#include "src/net/sockets/SocketNotify.h"
 #include "src/net/sockets/SocketTransport.h"
+#include "src/settings/store/CertificateTrustStore.h"
+#include "src/settings/store/StsPolicyStore.h"
+#include "src/tls/TlsErrors.h"
+#include "src/tls/TlsTransport.h"
 
 #include "platform/base/Format.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Utf16.h"
 #include "platform/user/TestClock.h"
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace quillon {
@@ -35,6 +45,9 @@ std::u16string_view FinalText(FinalReason reason)
     switch (reason) {
     case FinalReason::Banned: return u"the server bans this client";
     case FinalReason::NicknamesUsedUp: return u"no nickname was accepted";
+    case FinalReason::LoginFailed: return u"the login failed";
+    case FinalReason::CertificateRefused: return u"the server's certificate was refused";
+    case FinalReason::TlsMismatch: return u"TLS does not fit this server";
     case FinalReason::None: break;
     }
     return {};
@@ -52,13 +65,72 @@ std::pair<std::u16string_view, std::u16string_view> SplitJoinLine(std::u16string
     return {rest.substr(0, blank), rest.substr(blank + 1)};
 }
 
+// The status texts of a TLS transport's failures carry this facility.
+bool IsTlsCode(win::HRESULT code)
+{
+    return (static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80A70000u;
+}
+
+// A failure that another attempt would only repeat.
+bool IsLastingTlsFailure(win::HRESULT code)
+{
+    return code == TLS_E_NOT_TLS || code == TLS_E_LIBRARY || code == TLS_E_CLIENT_CERTIFICATE;
+}
+
+// A TLS record's first bytes (an alert or a handshake, then the major version 3): what a TLS port
+// answers to a plaintext line.
+bool StartsTlsRecord(const char* data, win::DWORD length)
+{
+    return length >= 2 && (data[0] == 0x15 || data[0] == 0x16) && data[1] == 0x03;
+}
+
+std::u16string Capitalised(std::u16string text)
+{
+    if (!text.empty() && text.front() >= u'a' && text.front() <= u'z')
+        text.front() = static_cast<char16_t>(text.front() - u'a' + u'A');
+    return text;
+}
+
+// The error parameter of a status event holds at most 199 characters.
+std::u16string ForStatusEvent(std::u16string text)
+{
+    if (text.size() > 199)
+        text.resize(199);
+    return text;
+}
+
+bool ListsWord(std::u16string_view list, std::u16string_view word)
+{
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = std::min(list.find(u' ', pos), list.size());
+        if (list.substr(pos, end - pos) == word)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
-ServerConnection::ServerConnection(Session& session, Reader& reader, SocketTransport& transport, FloodControl& flood)
+class ServerConnection::InTransportCall {
+public:
+    explicit InTransportCall(ServerConnection& owner) : owner_(owner) { ++owner_.transportCalls_; }
+    ~InTransportCall() { --owner_.transportCalls_; }
+    InTransportCall(const InTransportCall&) = delete;
+    InTransportCall& operator=(const InTransportCall&) = delete;
+
+private:
+    ServerConnection& owner_;
+};
+
+ServerConnection::ServerConnection(Session& session, Reader& reader, SocketNotify& notify, FloodControl& flood)
     : session_(session),
       reader_(reader),
-      transport_(transport),
+      notify_(notify),
       flood_(flood),
+      sasl_([this](std::u16string_view line) { session_.Raw(line); },
+            [this](bool succeeded, std::u16string_view reason) { OnSaslFinished(succeeded, std::u16string(reason)); }),
       rejoin_(session),
       negotiation_([this](std::u16string_view line) { session_.Raw(line); }),
       watch_([this] { Lose(u"the server has not read anything for 60 s"); }),
@@ -66,17 +138,29 @@ ServerConnection::ServerConnection(Session& session, Reader& reader, SocketTrans
       welcomeTimer_([this] { OnWelcomeTimeout(); }),
       capTimer_([this] { OnCapTimeout(); }),
       keepAliveTimer_([this] { OnKeepAlive(); }),
-      retryTimer_([this] { OnRetryDue(); })
+      retryTimer_([this] { OnRetryDue(); }),
+      reapTimer_([this] { ReapTransports(); })
 {
     // Asked for so that capabilities may come and go while connected; later rows add features.
-    negotiation_.AddRow({u"cap-notify", true, {}});
+    negotiation_.AddRow({u"cap-notify", true, {}, {}});
+    // Asked for by the connections that log in.
+    negotiation_.AddRow({u"sasl", false, [this](bool enabled, std::u16string_view) { OnSaslEnabled(enabled); }, {}});
+    // Never asked for: the server's policy is in the value it lists.
+    negotiation_.AddRow({u"sts", false, {}, [this](std::u16string_view value) { OnStsOffered(value); }});
+    sasl_.SetMechanismStarted([this](std::u16string_view mechanism) { OnSaslMechanismStarted(mechanism); });
     flood_.SetOverflowHandler([this] { Lose(u"more than 1 MB of lines waited to be sent"); });
+    flood_.SetTransportBacklog([this] { return transport_ ? transport_->QueuedBytes() : 0; });
 }
 
 ServerConnection::~ServerConnection()
 {
-    // The transport may outlive this object and report a close on its way out.
-    transport_.SetReader(nullptr);
+    // The transports' closes on their way out reach nobody.
+    if (transport_)
+        transport_->SetReader(nullptr);
+    for (auto& retired : retired_)
+        retired->SetReader(nullptr);
+    flood_.SetTarget(nullptr);
+    flood_.SetTransportBacklog({});
     flood_.SetOverflowHandler({});
 }
 
@@ -84,6 +168,22 @@ void ServerConnection::SetRandom(std::function<std::uint32_t()> random)
 {
     fallback_ = NickFallback(random);
     backoff_ = ReconnectBackoff(std::move(random));
+}
+
+void ServerConnection::SetStores(StsPolicyStore* policies, CertificateTrustStore* certificates)
+{
+    stsStore_ = policies;
+    trustStore_ = certificates;
+}
+
+std::int64_t ServerConnection::UnixNow() const
+{
+    return unixClock_ ? unixClock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::u16string ServerConnection::LocalAddress() const
+{
+    return transport_ && transport_->IsOpen() ? transport_->GetLocalAddress() : std::u16string();
 }
 
 // --- the user's commands ------------------------------------------------------------------------
@@ -99,6 +199,8 @@ void ServerConnection::Connect(const ServerTarget& target, const ConnectionOptio
     target_ = target;
     options_ = options;
     welcomeJoins_ = std::move(joins);
+    stsUpgradePort_.reset();
+    pendingRefusal_.reset();
     backoff_.Reset();
     attempt_ = 0;
     StartAttempt();
@@ -143,6 +245,28 @@ void ServerConnection::Drop()
     SetState(ConnectionState::Idle);
 }
 
+bool ServerConnection::AcceptRefusedCertificate()
+{
+    if (!pendingRefusal_ || !trustStore_ || state_ != ConnectionState::Idle)
+        return false;
+    CertificateRefusal refusal = *std::exchange(pendingRefusal_, std::nullopt);
+    TRACE(u"ServerConnection(0x%08X)::AcceptRefusedCertificate(\"%s\", %u)", this, attemptTarget_.host.c_str(),
+          attemptTarget_.port);
+    std::u16string server = win::Format(u"%s port %u", attemptTarget_.host, attemptTarget_.port);
+    if (win::HRESULT result = trustStore_->Accept(attemptTarget_.host, attemptTarget_.port, refusal.fingerprint);
+        win::FAILED(result)) {
+        // Taken for this run at least.
+        Progress(u"The accepted certificate could not be kept in the settings: " + DescribeTransportError(result));
+        target_.tlsSettings.acceptedFingerprint = refusal.fingerprint;
+    }
+    Progress(u"Accepted the certificate " + FormatFingerprint(refusal.fingerprint) + u" for " + server +
+             u"; connecting again...");
+    backoff_.Reset();
+    attempt_ = 0;
+    StartAttempt();
+    return true;
+}
+
 // --- attempts -----------------------------------------------------------------------------------
 
 void ServerConnection::StartAttempt()
@@ -151,21 +275,153 @@ void ServerConnection::StartAttempt()
     final_ = FinalReason::None;
     serverError_.clear();
     pingOutstanding_ = false;
+    sawLine_ = false;
+    sawBytes_ = false;
+    saslHold_ = false;
+    saslOutcome_.reset();
+    sasl_.Reset();
     // A fresh burst, and NICK and USER uncounted again until the welcome.
     flood_.Reset();
     flood_.SetPace(options_.floodBurst, options_.floodIntervalMs);
     SetState(ConnectionState::Connecting);
     if (attempt_ > 1)
         Progress(win::Format(u"Reconnecting (attempt %d)...", attempt_ - 1));
+    attemptTarget_ = MakeAttemptTarget();
     if (options_.ident && ident_) {
         if (win::HRESULT result = ident_->Start(); win::FAILED(result))
             Progress(u"The ident server could not start: " + DescribeTransportError(result));
     }
+    RetireTransport();
+    transport_ = MakeTransport(attemptTarget_);
+    flood_.SetTarget(transport_.get());
     connectTimer_.Start(ConnectTimeoutMs);
-    if (win::HRESULT result = transport_.Connect(target_.host, target_.port); win::FAILED(result)) {
-        Emit(NetworkEvent(StatusConnectFailed, {DescribeTransportError(result)}));
-        Lose({});
+    if (win::HRESULT result = transport_->Connect(attemptTarget_.host, attemptTarget_.port); win::FAILED(result))
+        OnConnectFailed(result);
+}
+
+ServerTarget ServerConnection::MakeAttemptTarget()
+{
+    ServerTarget attempt = target_;
+    stsAttempt_ = false;
+    if (stsUpgradePort_) {
+        attempt.tls = true;
+        attempt.port = *stsUpgradePort_;
+        stsAttempt_ = true;
+    } else if (!attempt.tls && stsStore_) {
+        if (std::optional<StsPolicy> policy = stsStore_->Find(attempt.host, UnixNow())) {
+            attempt.tls = true;
+            attempt.port = policy->port;
+            stsAttempt_ = true;
+            Progress(win::Format(u"Using TLS on port %u: the server asked for it (STS)", attempt.port));
+        }
     }
+    if (stsAttempt_) {
+        // A connection the server's policy moved to TLS is checked without exception: nothing the
+        // user accepted or switched off for another connection counts.
+        attempt.tlsSettings.verify = true;
+        attempt.tlsSettings.acceptedFingerprint.clear();
+    } else if (attempt.tls && trustStore_ && attempt.tlsSettings.acceptedFingerprint.empty()) {
+        attempt.tlsSettings.acceptedFingerprint = trustStore_->Accepted(attempt.host, attempt.port);
+    }
+    return attempt;
+}
+
+std::unique_ptr<Transport> ServerConnection::MakeTransport(const ServerTarget& target)
+{
+    std::unique_ptr<Transport> transport;
+    tls_ = nullptr;
+    if (target.tls) {
+        auto tls = std::make_unique<TlsTransport>(notify_, target.tlsSettings);
+        tls_ = tls.get();
+        transport = std::move(tls);
+    } else {
+        auto plain = std::make_unique<SocketTransport>();
+        plain->SetNotify(&notify_);
+        transport = std::move(plain);
+    }
+    transport->SetReader(this);
+    return transport;
+}
+
+void ServerConnection::RetireTransport()
+{
+    flood_.SetTarget(nullptr);
+    tls_ = nullptr;
+    if (!transport_)
+        return;
+    transport_->SetReader(nullptr);
+    if (transport_->IsOpen())
+        transport_->Close();
+    // A transport whose call into this object is still under way goes once that call returned.
+    retired_.push_back(std::move(transport_));
+    if (transportCalls_ == 0)
+        ReapTransports();
+    else
+        reapTimer_.Start(0);
+}
+
+void ServerConnection::ReapTransports()
+{
+    if (transportCalls_ > 0) {
+        reapTimer_.Start(0);
+        return;
+    }
+    retired_.clear();
+}
+
+std::u16string ServerConnection::DescribeFailure(win::HRESULT code) const
+{
+    if (tls_ && IsTlsCode(code) && !tls_->FailureText().empty())
+        return ForStatusEvent(tls_->FailureText());
+    return DescribeTransportError(code);
+}
+
+void ServerConnection::OnConnectFailed(win::HRESULT code)
+{
+    if (code == TLS_E_CERTIFICATE_REFUSED && tls_ && tls_->Refusal()) {
+        ReportCertificateRefusal();
+        return;
+    }
+    std::u16string text = DescribeFailure(code);
+    Emit(NetworkEvent(StatusConnectFailed, {text}));
+    if (IsLastingTlsFailure(code)) {
+        Stop(FinalReason::TlsMismatch, Capitalised(text) + u"; not reconnecting");
+        return;
+    }
+    Lose({});
+}
+
+void ServerConnection::ReportCertificateRefusal()
+{
+    CertificateRefusal refusal = *tls_->Refusal();
+    // A pinned certificate is the user's own word, and an STS policy allows no exception.
+    bool mayAccept = trustStore_ && !stsAttempt_ && refusal.fault != CertificateFault::PinMismatch;
+    std::u16string server = win::Format(u"%s port %u", attemptTarget_.host, attemptTarget_.port);
+    Emit(NetworkEvent(StatusConnectFailed, {DescribeFailure(TLS_E_CERTIFICATE_REFUSED)}));
+    for (std::u16string& line : DescribeCertificateRefusal(refusal, server))
+        Progress(std::move(line));
+    std::u16string ending = u"Not connected: the certificate was refused";
+    if (stsAttempt_)
+        ending += u" (the server asks for TLS with STS: it cannot be accepted)";
+    else if (refusal.fault == CertificateFault::PinMismatch)
+        ending += u" (it is none of the pinned certificates)";
+    Stop(FinalReason::CertificateRefused, ending);
+    if (mayAccept)
+        pendingRefusal_ = refusal;
+    if (observer_)
+        observer_->OnCertificateRefused(refusal, mayAccept);
+}
+
+void ServerConnection::Stop(FinalReason reason, std::u16string sentence)
+{
+    TRACE(u"ServerConnection(0x%08X)::Stop(\"%s\")", this, sentence.c_str());
+    if (!IsActive(state_))
+        return;
+    final_ = reason;
+    retryTimer_.Stop();
+    TearDown();
+    Progress(std::move(sentence));
+    SetState(ConnectionState::Idle);
 }
 
 void ServerConnection::OnConnectTimeout()
@@ -206,6 +462,7 @@ void ServerConnection::Emit(NetworkEvent event)
 
 void ServerConnection::OnConnect(win::HRESULT code, std::u16string_view text)
 {
+    InTransportCall call(*this);
     // A cancelled attempt may still report its end.
     if (state_ != ConnectionState::Connecting)
         return;
@@ -215,30 +472,63 @@ void ServerConnection::OnConnect(win::HRESULT code, std::u16string_view text)
     }
     connectTimer_.Stop();
     if (win::FAILED(code)) {
-        Emit(NetworkEvent(StatusConnectFailed, {DescribeTransportError(code)}));
-        Lose({});
+        OnConnectFailed(code);
         return;
     }
+    if (tls_)
+        Progress(tls_->SessionText());
     StartRegistration(text);
 }
 
 void ServerConnection::OnError(win::HRESULT code)
 {
+    InTransportCall call(*this);
     if (!IsActive(state_))
         return;
-    Emit(NetworkEvent(StatusError, {DescribeTransportError(code)}));
-    Lose(serverError_.empty() ? DescribeTransportError(code) : serverError_);
+    std::u16string text = DescribeFailure(code);
+    Emit(NetworkEvent(StatusError, {text}));
+    if (!serverError_.empty())
+        Lose(serverError_);
+    else if (!tls_ && state_ == ConnectionState::Registering && !sawLine_)
+        Lose(text + u" before logging in; " + TlsHint());
+    else
+        Lose(text);
 }
 
 void ServerConnection::OnClose()
 {
+    InTransportCall call(*this);
     if (closing_ || !IsActive(state_))
         return;
-    Lose(serverError_.empty() ? std::u16string(u"the server closed the connection") : serverError_);
+    if (!serverError_.empty())
+        Lose(serverError_);
+    else if (!tls_ && state_ == ConnectionState::Registering && !sawLine_)
+        Lose(u"the server closed the connection before logging in; " + TlsHint());
+    else
+        Lose(u"the server closed the connection");
+}
+
+std::u16string ServerConnection::TlsHint() const
+{
+    return win::Format(u"if port %u expects TLS, turn on Use TLS", attemptTarget_.port);
 }
 
 void ServerConnection::OnRead(const char* data, win::DWORD length)
 {
+    InTransportCall call(*this);
+    if (!IsActive(state_))
+        return;
+    if (!tls_ && !sawLine_) {
+        // A TLS port answers a plaintext line with a TLS alert, never with a line.
+        if (!sawBytes_ && StartsTlsRecord(data, length)) {
+            Stop(FinalReason::TlsMismatch,
+                 win::Format(u"The server answered in TLS: turn on Use TLS for port %u; not reconnecting",
+                             attemptTarget_.port));
+            return;
+        }
+        sawLine_ = std::memchr(data, '\n', length) != nullptr;
+    }
+    sawBytes_ = true;
     lastReceived_ = Now();
     // The keep-alive's answer (or anything else) came: the next PING after the next silence.
     if (pingOutstanding_) {
@@ -248,7 +538,12 @@ void ServerConnection::OnRead(const char* data, win::DWORD length)
     reader_.OnRead(data, length);
 }
 
-void ServerConnection::OnReadDone() { reader_.OnReadDone(); }
+void ServerConnection::OnReadDone()
+{
+    InTransportCall call(*this);
+    if (IsActive(state_))
+        reader_.OnReadDone();
+}
 
 // --- registration -------------------------------------------------------------------------------
 
@@ -262,11 +557,18 @@ void ServerConnection::StartRegistration(std::u16string_view host)
     if (state_ != ConnectionState::Registering)
         return;
     Progress(u"Connected; logging in...");
-    watch_.Start(transport_);
+    watch_.Start(*transport_);
     welcomeTimer_.Start(WelcomeTimeoutMs);
     // CAP LS first: a server that knows CAP holds the registration until CAP END, one that does not
     // answers 421 and registers with what follows.
+    bool login = attemptTarget_.sasl.Wanted();
+    negotiation_.SetRequest(u"sasl", login);
     negotiation_.Begin();
+    if (login) {
+        // CAP END waits for the login, which waits for the server's list and its ACK.
+        negotiation_.Hold();
+        saslHold_ = true;
+    }
     capTimer_.Start(CapTimeoutMs);
     if (!target_.password.empty())
         session_.Pass(target_.password);
@@ -277,8 +579,11 @@ void ServerConnection::StartRegistration(std::u16string_view host)
 
 void ServerConnection::OnCapTimeout()
 {
-    if (state_ == ConnectionState::Registering && !negotiation_.IsDone())
+    if (state_ == ConnectionState::Registering && !negotiation_.IsDone()) {
         negotiation_.GiveUp();
+        if (saslHold_)
+            OnLoginFailed(u"the server offers no SASL login");
+    }
 }
 
 void ServerConnection::OnWelcomeTimeout()
@@ -350,6 +655,8 @@ void ServerConnection::OnEvent(NetworkEvent& event)
         if (win::EqualsNoCase(event.Param(1), u"CAP") && !negotiation_.IsDone()) {
             capTimer_.Stop();
             negotiation_.GiveUp();
+            if (saslHold_)
+                OnLoginFailed(u"the server offers no SASL login");
         }
         break;
     case 432:
@@ -368,11 +675,119 @@ void ServerConnection::OnEvent(NetworkEvent& event)
         if (win::EqualsNoCase(event.strCommand, u"CAP")) {
             capTimer_.Stop();
             negotiation_.OnEvent(event);
+            CheckSaslOffered(event);
+        } else if (win::EqualsNoCase(event.strCommand, u"AUTHENTICATE")) {
+            sasl_.OnEvent(event);
+            ApplySaslOutcome();
         }
         break;
     default:
+        if (event.idEvent >= 900 && event.idEvent <= 908) {
+            sasl_.OnEvent(event);
+            ApplySaslOutcome();
+        }
         break;
     }
+}
+
+// --- SASL ---------------------------------------------------------------------------------------
+
+void ServerConnection::CheckSaslOffered(const NetworkEvent& event)
+{
+    if (!saslHold_ || sasl_.InProgress() || !IsActive(state_))
+        return;
+    if (negotiation_.IsListed() && !negotiation_.Offered(u"sasl")) {
+        OnLoginFailed(u"the server offers no SASL login");
+        return;
+    }
+    // "CAP * NAK :sasl ...": the request is refused whole.
+    if (win::EqualsNoCase(event.Param(1), u"NAK") && ListsWord(event.Param(event.ParamCount() - 1), u"sasl"))
+        OnLoginFailed(u"the server refused to turn SASL on");
+}
+
+void ServerConnection::OnSaslEnabled(bool enabled)
+{
+    // Only the first ACK of a registration starts the login; a new value later changes nothing.
+    if (!enabled || !saslHold_ || sasl_.InProgress())
+        return;
+    const std::u16string* offered = negotiation_.Offered(u"sasl");
+    bool clientCertificate = attemptTarget_.tls && !attemptTarget_.tlsSettings.certFile.empty();
+    sasl_.Begin(attemptTarget_.sasl, clientCertificate, offered ? std::u16string_view(*offered) : std::u16string_view());
+    ApplySaslOutcome();
+}
+
+void ServerConnection::OnSaslMechanismStarted(std::u16string_view mechanism)
+{
+    const std::u16string& account = attemptTarget_.sasl.account;
+    Progress(account.empty() ? win::Format(u"Logging in (%s)...", mechanism)
+                             : win::Format(u"Logging in as %s (%s)...", account, mechanism));
+}
+
+void ServerConnection::OnSaslFinished(bool succeeded, std::u16string reason)
+{
+    // Acted on once the login's own call has returned: ending the connection resets it.
+    saslOutcome_.emplace(succeeded, std::move(reason));
+}
+
+void ServerConnection::ApplySaslOutcome()
+{
+    if (!saslOutcome_)
+        return;
+    auto [succeeded, reason] = std::move(*saslOutcome_);
+    saslOutcome_.reset();
+    if (!saslHold_ || !IsActive(state_))
+        return;
+    if (!succeeded) {
+        OnLoginFailed(reason);
+        return;
+    }
+    saslHold_ = false;
+    const std::u16string& account = sasl_.Account().empty() ? attemptTarget_.sasl.account : sasl_.Account();
+    Progress(account.empty() ? std::u16string(u"Logged in") : u"Logged in as " + account);
+    negotiation_.Release();
+}
+
+void ServerConnection::OnLoginFailed(std::u16string_view reason)
+{
+    saslHold_ = false;
+    if (attemptTarget_.sasl.continueWithoutLogin) {
+        Progress(u"Login failed: " + std::u16string(reason) + u"; going on without logging in");
+        negotiation_.Release();
+        return;
+    }
+    session_.Quit(u"");
+    Stop(FinalReason::LoginFailed, u"Login failed: " + std::u16string(reason) + u"; not reconnecting");
+}
+
+// --- STS ----------------------------------------------------------------------------------------
+
+void ServerConnection::OnStsOffered(std::u16string_view value)
+{
+    if (!IsActive(state_))
+        return;
+    std::optional<StsValue> policy = ParseStsValue(value);
+    if (!policy)
+        return;
+    if (!attemptTarget_.tls) {
+        // On plaintext only the port counts: the policy itself is learnt over TLS.
+        if (!policy->port)
+            return;
+        Progress(win::Format(u"The server asks for TLS on port %u (STS); reconnecting with TLS", *policy->port));
+        session_.Quit(u"");
+        stsUpgradePort_ = *policy->port;
+        TearDown();
+        attempt_ = 0;
+        StartAttempt();
+        return;
+    }
+    // On TLS only the duration counts: a port there is ignored.
+    if (!stsStore_ || !policy->duration)
+        return;
+    win::HRESULT result = *policy->duration > 0
+                              ? stsStore_->Store(attemptTarget_.host, {attemptTarget_.port, UnixNow() + *policy->duration})
+                              : stsStore_->Remove(attemptTarget_.host);
+    if (win::FAILED(result))
+        Progress(u"The server's STS policy could not be kept in the settings: " + DescribeTransportError(result));
 }
 
 // --- keep-alive ---------------------------------------------------------------------------------
@@ -413,9 +828,13 @@ void ServerConnection::TearDown()
     keepAliveTimer_.Stop();
     watch_.Stop();
     closing_ = true;
-    transport_.Close();
+    if (transport_)
+        transport_->Close();
     closing_ = false;
     flood_.Reset();
+    saslHold_ = false;
+    saslOutcome_.reset();
+    sasl_.Reset();
     negotiation_.Reset();
     if (ident_)
         ident_->Stop();

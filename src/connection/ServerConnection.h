@@ -1,15 +1,17 @@
 #pragma once
 // The life cycle of the connection to the IRC server, as one state machine below the user
-// interface: connecting (the transport resolves and tries each address), registering (capability
-// negotiation, PASS, USER and NICK, another nickname while the one asked for is refused), the
-// welcome's joins, keep-alive and the detection of a dead connection, and reconnecting with back-off
-// after a loss the user did not ask for, rejoining the channels the client was on.
+// interface: connecting (the transport resolves and tries each address, then the TLS handshake),
+// registering (capability negotiation with SASL login, PASS, USER and NICK, another nickname while
+// the one asked for is refused), the welcome's joins, keep-alive and the detection of a dead
+// connection, and reconnecting with back-off after a loss the user did not ask for, rejoining the
+// channels the client was on. STS policies the server announces move it to TLS and are kept.
 //
-// It is the transport's sink (received bytes go on to the reader, whose sink is the session) and
-// the session's first sink; it sends through the session, whose writer writes to the flood control
-// in front of the transport. Its changes reach the windows as the session's status events
+// It makes a fresh transport for every attempt (plain or TLS, as the attempt's target says) and is
+// that transport's sink (received bytes go on to the reader, whose sink is the session) and the
+// session's first sink; it sends through the session, whose writer writes to the flood control in
+// front of the transport. Its changes reach the windows as the session's status events
 // (StatusConnected, StatusDisconnected, StatusConnectFailed, and StatusProgress sentences) and the
-// observer's state calls. User-interface thread only; its timers run on the window manager's clock.
+// observer's calls. User-interface thread only; its timers run on the window manager's clock.
 
 #include "src/connection/CapabilityNegotiation.h"
 #include "src/connection/ConnectionObserver.h"
@@ -23,21 +25,29 @@
 #include "src/core/EventSink.h"
 #include "src/net/TransportSink.h"
 #include "src/net/sockets/NotifyTimer.h"
+#include "src/sasl/SaslAuthentication.h"
 #include "src/sasl/SaslCredentials.h"
+#include "src/tls/CertificateRefusal.h"
 #include "src/tls/TlsSettings.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillon {
 
+class CertificateTrustStore;
 class FloodControl;
 class Reader;
 class Session;
-class SocketTransport;
+class SocketNotify;
+class StsPolicyStore;
+class TlsTransport;
+class Transport;
 
 // Where to connect and as whom.
 struct ServerTarget {
@@ -75,6 +85,13 @@ enum class FinalReason {
     Banned,
     // Every nickname tried while registering was refused.
     NicknamesUsedUp,
+    // SASL login failed (or the server offers none) and the server is not to be used without it.
+    LoginFailed,
+    // The server's certificate was refused; accepting it (where that is allowed) connects again.
+    CertificateRefused,
+    // TLS and the port do not fit (a plaintext port reached with TLS or the reverse), or TLS cannot
+    // start at all (no library, an unreadable client certificate).
+    TlsMismatch,
 };
 
 class ServerConnection final : public TransportSink, public EventSink {
@@ -92,7 +109,7 @@ public:
     // JOIN lines are packed to this many bytes: the writer may add a ":" before the keys.
     static constexpr std::size_t JoinLineBytes = 509;
 
-    ServerConnection(Session& session, Reader& reader, SocketTransport& transport, FloodControl& flood);
+    ServerConnection(Session& session, Reader& reader, SocketNotify& notify, FloodControl& flood);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -101,6 +118,10 @@ public:
     void SetIdentResponder(IdentResponder* ident) { ident_ = ident; }
     // The random source of the back-off's jitter and the nick fallback's digits (a test's own).
     void SetRandom(std::function<std::uint32_t()> random);
+    // Where STS policies and accepted certificates are kept (either may be null: none kept).
+    void SetStores(StsPolicyStore* policies, CertificateTrustStore* certificates);
+    // Seconds since 1970 (UTC), for when STS policies end; the system's clock unless a test sets one.
+    void SetUnixClock(std::function<std::int64_t()> clock) { unixClock_ = std::move(clock); }
 
     // Connects to the target, ending any connection or attempt first. `joins` are joined on the
     // welcome after the channels still open from an earlier connection to the same server; another
@@ -116,6 +137,9 @@ public:
     void Disconnect(std::u16string_view quitMessage);
     // As Disconnect without the QUIT: the program exits and the server sees the connection drop.
     void Drop();
+    // After OnCertificateRefused with mayAccept: keeps the refused certificate's fingerprint as
+    // accepted for that server and connects again. False when no refusal waits.
+    bool AcceptRefusedCertificate();
 
     ConnectionState State() const { return state_; }
     bool IsRegistered() const { return state_ == ConnectionState::Registered; }
@@ -126,6 +150,15 @@ public:
     const std::vector<ChannelJoin>& RejoinChannels() const { return rejoin_.Channels(); }
     FinalReason Final() const { return final_; }
     const CapabilityNegotiation& Capabilities() const { return negotiation_; }
+    // The transport of the attempt under way or the last one; null before the first.
+    const Transport* CurrentTransport() const { return transport_.get(); }
+    // The local address of the connection (dotted IPv4); empty when not connected.
+    std::u16string LocalAddress() const;
+    // Where the attempt under way goes: the target after an STS policy moved it to TLS, with the
+    // certificate accepted for the server.
+    const ServerTarget& AttemptTarget() const { return attemptTarget_; }
+    // The last refused certificate, while it may still be accepted.
+    const std::optional<CertificateRefusal>& PendingRefusal() const { return pendingRefusal_; }
 
     // TransportSink.
     void OnConnect(win::HRESULT code, std::u16string_view text) override;
@@ -138,7 +171,36 @@ public:
     void OnEvent(NetworkEvent& event) override;
 
 private:
+    // Counts the transport's calls under way: a transport is never destroyed from inside one.
+    class InTransportCall;
+
     void StartAttempt();
+    // The target of the next attempt: STS and accepted certificates applied.
+    ServerTarget MakeAttemptTarget();
+    std::unique_ptr<Transport> MakeTransport(const ServerTarget& target);
+    // Closes the transport and lets it go (later, when one of its calls is under way).
+    void RetireTransport();
+    void ReapTransports();
+    // "if port N expects TLS, turn on Use TLS": a plaintext port that never answered in lines.
+    std::u16string TlsHint() const;
+    std::u16string DescribeFailure(win::HRESULT code) const;
+    void OnConnectFailed(win::HRESULT code);
+    void ReportCertificateRefusal();
+    // A stop a retry cannot help: the sentence, then Idle.
+    void Stop(FinalReason reason, std::u16string sentence);
+    std::int64_t UnixNow() const;
+    // SASL.
+    void OnSaslEnabled(bool enabled);
+    void OnSaslFinished(bool succeeded, std::u16string reason);
+    // After Begin or OnEvent of the login returned: acts on how it ended.
+    void ApplySaslOutcome();
+    // After a CAP message: the server's list ended without sasl, or it refused it.
+    void CheckSaslOffered(const NetworkEvent& event);
+    // Stops the connection, or goes on without login when the server's settings say so.
+    void OnLoginFailed(std::u16string_view reason);
+    void OnSaslMechanismStarted(std::u16string_view mechanism);
+    // STS.
+    void OnStsOffered(std::u16string_view value);
     void SetState(ConnectionState state);
     void Progress(std::u16string text);
     void Emit(NetworkEvent event);
@@ -160,14 +222,36 @@ private:
 
     Session& session_;
     Reader& reader_;
-    SocketTransport& transport_;
+    SocketNotify& notify_;
     FloodControl& flood_;
+    std::unique_ptr<Transport> transport_;
+    // Non-null when transport_ is a TLS one.
+    TlsTransport* tls_ = nullptr;
+    std::vector<std::unique_ptr<Transport>> retired_;
+    int transportCalls_ = 0;
+    StsPolicyStore* stsStore_ = nullptr;
+    CertificateTrustStore* trustStore_ = nullptr;
+    std::function<std::int64_t()> unixClock_;
     ConnectionObserver* observer_ = nullptr;
     IdentResponder* ident_ = nullptr;
 
     ConnectionState state_ = ConnectionState::Idle;
     ServerTarget target_;
+    ServerTarget attemptTarget_;
+    // The server's STS port moved this Connect to TLS on it: every attempt keeps to it.
+    std::optional<std::uint16_t> stsUpgradePort_;
+    // The attempt is on TLS because of STS: its certificate is checked without exception.
+    bool stsAttempt_ = false;
+    std::optional<CertificateRefusal> pendingRefusal_;
     ConnectionOptions options_;
+    SaslAuthentication sasl_;
+    // The login's end, kept until the call that reported it returned: {succeeded, reason}.
+    std::optional<std::pair<bool, std::u16string>> saslOutcome_;
+    // The hold on CAP END while SASL is wanted and not yet over.
+    bool saslHold_ = false;
+    // Received on this plain attempt: whether a line ended, and whether anything came at all.
+    bool sawLine_ = false;
+    bool sawBytes_ = false;
     std::vector<ChannelJoin> welcomeJoins_;
     RejoinList rejoin_;
     CapabilityNegotiation negotiation_;
@@ -191,6 +275,7 @@ private:
     NotifyTimer capTimer_;
     NotifyTimer keepAliveTimer_;
     NotifyTimer retryTimer_;
+    NotifyTimer reapTimer_;
 };
 
 } // namespace quillon

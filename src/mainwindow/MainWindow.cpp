@@ -1,5 +1,6 @@
 #include "src/mainwindow/MainWindow.h"
 
+#include "src/connection/CertificateRefusalText.h"
 #include "src/core/ProductInfo.h"
 #include "src/resources/ResourceIds.h"
 #include "src/settings/display/DisplayResources.h"
@@ -171,6 +172,9 @@ win::LRESULT MainWindow::WindowProc(win::UINT message, win::WPARAM wParam, win::
         return 0;
     case WM_OPEN_HANDED_OVER:
         OnOpenHandedOver();
+        return 0;
+    case WM_ASK_CERTIFICATE:
+        AskAboutCertificate();
         return 0;
     case win::WM_CLOSE:
         OnClose();
@@ -414,8 +418,35 @@ void MainWindow::OnConnectionStateChanged(ConnectionState state)
     if (connected == fConnected)
         return;
     fConnected = connected;
-    if (connected && transport)
-        SetLocalAddress(transport->GetLocalAddress());
+    if (connected && connection)
+        SetLocalAddress(connection->LocalAddress());
+}
+
+void MainWindow::OnCertificateRefused(const CertificateRefusal& refusal, bool mayAccept)
+{
+    // The status window has the facts already; a modal question inside the connection's call would
+    // run a message loop under the transport's report.
+    if (!mayAccept)
+        return;
+    refusalToAsk = refusal;
+    win::PostMessage(hwnd, WM_ASK_CERTIFICATE, 0, 0);
+}
+
+void MainWindow::AskAboutCertificate()
+{
+    std::optional<CertificateRefusal> refusal = std::exchange(refusalToAsk, std::nullopt);
+    // Another connection may have started since; only the refusal it still holds can be accepted.
+    if (!refusal || !connection || connection->PendingRefusal() != refusal)
+        return;
+    const ServerTarget& target = connection->AttemptTarget();
+    std::u16string server = win::Format(u"%s port %u", target.host, target.port);
+    std::u16string question;
+    for (const std::u16string& line : DescribeCertificateRefusal(*refusal, server))
+        question += line + u"\r\n";
+    question += u"\r\nAccept this certificate for " + server + u" and connect?";
+    if (win::MessageBox(hwnd, question.c_str(), std::u16string(ProductName).c_str(),
+                        win::MB_YESNO | win::MB_ICONWARNING) == win::IDYES)
+        connection->AcceptRefusedCertificate();
 }
 
 void MainWindow::OnRplWelcome(const NetworkEvent& event)
@@ -488,20 +519,7 @@ void MainWindow::Connect()
                         std::u16string(ProductName).c_str(), win::MB_OK);
         return;
     }
-    ServerTarget target;
-    if (startConnection) {
-        target.host = startConnection->host;
-        target.port = startConnection->port;
-    } else {
-        target.host = host->Host;
-        target.port = host->Port;
-        target.password = host->Pass;
-    }
-    bool ownNick = startConnection && !startConnection->nick.empty();
-    target.nick = ownNick ? startConnection->nick : g_options.NickName;
-    target.alternativeNick = g_options.AltNickName;
-    target.userName = g_options.IdentUser;
-    target.realName = g_options.RealName;
+    ServerTarget target = MakeTarget(host);
     ConnectionOptions options;
     options.reconnect = g_options.Reconnect;
     options.ident = g_options.IdentEnable;
@@ -517,6 +535,38 @@ void MainWindow::Connect()
     if (startConnection)
         queriesOnWelcome = startConnection->queries;
     connection->Connect(target, options, std::move(joins));
+}
+
+ServerTarget MainWindow::MakeTarget(const HostEntry* host) const
+{
+    ServerTarget target;
+    if (startConnection) {
+        target.host = startConnection->host;
+        target.port = startConnection->port;
+        target.password = startConnection->password;
+        target.tls = startConnection->tls;
+        target.tlsSettings = startConnection->tlsSettings;
+        target.sasl = startConnection->sasl;
+    } else if (host) {
+        target.host = host->Host;
+        target.port = host->Port;
+        target.password = host->Pass;
+        target.tls = host->Tls;
+        target.tlsSettings.certFile = host->ClientCert;
+        target.tlsSettings.keyFile = host->ClientKey;
+        target.sasl.account = host->SaslAccount;
+        target.sasl.password = host->SaslPassword;
+        if (!host->SaslMechanism.empty())
+            target.sasl.mechanisms = {host->SaslMechanism};
+        target.sasl.keyFile = host->SaslKey;
+        target.sasl.continueWithoutLogin = host->SaslContinue;
+    }
+    bool ownNick = startConnection && !startConnection->nick.empty();
+    target.nick = ownNick ? startConnection->nick : g_options.NickName;
+    target.alternativeNick = g_options.AltNickName;
+    target.userName = g_options.IdentUser;
+    target.realName = g_options.RealName;
+    return target;
 }
 
 void MainWindow::Disconnect()

@@ -13,7 +13,6 @@
 #include "src/irc/Session.h"
 #include "src/mainwindow/QueryOpenLimit.h"
 #include "src/mainwindow/WindowIndex.h"
-#include "src/net/Transport.h"
 #include "src/settings/Options.h"
 #include "src/ui/InputBar.h"
 #include "src/ui/MainWindowServices.h"
@@ -73,6 +72,8 @@ struct StartConnection {
 
 // Posted to the main window when a connection handed over by another start waits to be opened.
 constexpr win::UINT WM_OPEN_HANDED_OVER = win::WM_USER + 2;
+// Posted when a refused certificate may be accepted: the question comes after the connection's call.
+constexpr win::UINT WM_ASK_CERTIFICATE = win::WM_USER + 3;
 
 class MainWindow : public Window, public MainWindowServices, public EventSink, public ConnectionObserver {
 public:
@@ -93,7 +94,6 @@ public:
 
     // Also gives the session the channel list's limits from the settings.
     void SetSession(Session* value);
-    void SetTransport(Transport* value) { transport = value; }
     void SetConnection(ServerConnection* value) { connection = value; }
     void SetIdentServer(IdentServer* value) { identServer = value; }
     void SetDCCHandler(DCCHandler* value) { dccHandler = value; }
@@ -123,6 +123,8 @@ public:
     void OnEvent(NetworkEvent& event) override;
     // The menus and whether typing is sent follow the connection.
     void OnConnectionStateChanged(ConnectionState state) override;
+    // Asks (after the call) whether to accept the certificate for the server, when that is allowed.
+    void OnCertificateRefused(const CertificateRefusal& refusal, bool mayAccept) override;
 
     // The server to use instead of the settings' current host.
     void SetStartConnection(StartConnection start) { startConnection = std::move(start); }
@@ -207,11 +209,15 @@ private:
     // The slash commands; `arguments` is everything after the command word.
     void RunServerCommand(std::u16string_view arguments);
 
-    // The server the transport is open to (or would connect to), by host and port.
+    // The server the connection is open to (or would connect to), by host and port.
     bool IsCurrentServer(std::u16string_view host, std::uint16_t port) const;
     void JoinAndOpen(const std::vector<StartJoin>& channels, const std::vector<std::u16string>& queries);
     void JoinStarted(const StartJoin& join);
     void OnOpenHandedOver();
+    // The Yes/No question for the refused certificate; yes accepts it and connects again.
+    void AskAboutCertificate();
+    // The target of a Connect: the start connection's server, or the stored current host.
+    ServerTarget MakeTarget(const HostEntry* host) const;
 
     InputBar inputBar;
     TabStrip tabStrip;
@@ -222,7 +228,6 @@ private:
     WindowIndex windowIndex;
     QueryOpenLimit queryLimit;
     TargetWindow* defaultWindow = nullptr;
-    Transport* transport = nullptr;
     ServerConnection* connection = nullptr;
     Session* session = nullptr;
     IdentServer* identServer = nullptr;
@@ -238,6 +243,8 @@ private:
     // Channels that need a key nobody gave (asked for on the welcome, once) and queries to open then.
     std::vector<StartJoin> joinsOnWelcome;
     std::vector<std::u16string> queriesOnWelcome;
+    // The refusal the question is about, between the connection's call and the question.
+    std::optional<CertificateRefusal> refusalToAsk;
 };
 
 } // namespace quillon

@@ -11,8 +11,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillon {
+
+class SaslMechanism;
 
 class SaslAuthentication {
 public:
@@ -21,9 +24,17 @@ public:
     // Called once for each Begin: logged in, or not with the reason in plain words ("the server
     // refused the password for alice", "the server offers none of PLAIN, SCRAM-SHA-256").
     using Finished = std::function<void(bool succeeded, std::u16string_view reason)>;
+    // A mechanism is being tried ("SCRAM-SHA-256"): the first, or the next after a refusal.
+    using MechanismStarted = std::function<void(std::u16string_view mechanism)>;
+    // Makes the mechanism of a name; null when it cannot. Tests replace it (a known nonce).
+    using MechanismFactory =
+        std::function<std::unique_ptr<SaslMechanism>(std::u16string_view name, const SaslCredentials& credentials)>;
 
     SaslAuthentication(SendLine send, Finished finished);
     ~SaslAuthentication();
+
+    void SetMechanismStarted(MechanismStarted started) { started_ = std::move(started); }
+    void SetMechanismFactory(MechanismFactory factory);
 
     // The sasl capability is on: `offered` is its value from CAP LS 302 (a comma list; empty when the
     // server names none). May call `finished` before returning (no mechanism fits, a key file that
@@ -36,14 +47,28 @@ public:
     bool InProgress() const;
     // The account 900 named; empty when not logged in.
     const std::u16string& Account() const;
+    // The mechanism being tried, or the last one tried; empty before the first.
+    const std::u16string& Mechanism() const { return mechanism_; }
 
     class Exchange;
 
 private:
+    void StartNext();
+    void OnAuthenticate(std::u16string_view piece);
+    void OnFailed();
+    // Sends AUTHENTICATE * and fails.
+    void Abort(std::u16string_view reason);
+    // Ends the exchange and tells the owner; nothing of this object may be used after it, since the
+    // owner may start again or drop the connection from inside.
+    void Finish(bool succeeded, std::u16string_view reason);
+
     SendLine send_;
     Finished finished_;
+    MechanismStarted started_;
+    MechanismFactory factory_;
     std::unique_ptr<Exchange> exchange_;
     std::u16string account_;
+    std::u16string mechanism_;
 };
 
 } // namespace quillon

@@ -1,7 +1,8 @@
 #pragma once
 // The connection with everything it drives, as the application wires it, on the notification window
-// alone and the test clock: the session, its reader and writer, the flood control and a real
-// socket transport. A recording sink after the connection sees what the windows would.
+// alone and the test clock: the session, its reader and writer, and the flood control; the
+// connection makes a real transport for each attempt. A recording sink after the connection sees
+// what the windows would.
 
 #include "src/connection/FloodControl.h"
 #include "src/connection/ServerConnection.h"
@@ -9,7 +10,7 @@
 #include "src/irc/Session.h"
 #include "src/irc/Writer.h"
 #include "src/net/sockets/SocketNotify.h"
-#include "src/net/sockets/SocketTransport.h"
+#include "src/net/Transport.h"
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/Recorders.h"
@@ -29,7 +30,12 @@ namespace quillon::testing {
 class StateRecorder : public ConnectionObserver {
 public:
     void OnConnectionStateChanged(ConnectionState state) override { states.push_back(state); }
+    void OnCertificateRefused(const CertificateRefusal& refusal, bool mayAccept) override
+    {
+        refusals.push_back({refusal, mayAccept});
+    }
     std::vector<ConnectionState> states;
+    std::vector<std::pair<CertificateRefusal, bool>> refusals;
 };
 
 class ConnectionTest : public SocketTest {
@@ -39,10 +45,6 @@ protected:
         SocketTest::SetUp();
         g_socketNotify = &notifier;
         win::user::EnableTestClock(true);
-        transport.SetReader(&connection);
-        transport.SetNotify(&notifier);
-        flood.SetTarget(&transport);
-        flood.SetTransportBacklog([this] { return transport.QueuedBytes(); });
         writer.SetTransport(&flood);
         reader.SetNotifySink(&session);
         session.SetWriter(&writer);
@@ -116,9 +118,8 @@ protected:
     Session session;
     Reader reader;
     Writer writer;
-    SocketTransport transport;
     FloodControl flood;
-    ServerConnection connection{session, reader, transport, flood};
+    ServerConnection connection{session, reader, notifier, flood};
     ConnectionOptions options;
     RecordingSink events;
     StateRecorder states;

@@ -274,6 +274,7 @@ TEST_F(ConnectionTest, AServerThatStopsReadingIsLeftAfterAMinuteWithoutProgress)
     // The server reads no more: the socket's buffers fill, then the transport's queue. Full once
     // bytes wait and the send thread has written nothing for a while of real time.
     const std::u16string text(400, u'x');
+    const Transport& transport = *connection.CurrentTransport();
     bool full = false;
     for (int look = 0; look < 100 && !full; ++look) {
         for (int i = 0; i < 50000 && transport.QueuedBytes() < 64 * 1024; ++i)

@@ -340,7 +340,7 @@ TEST_F(ClientTest, ConnectWithoutAHostSaysHowToAddOne)
     ChooseFromIrcMenu(ID_IRC_CONNECT);
     SetModalDialogHookForTesting(nullptr);
     EXPECT_EQ(boxes, 1);
-    EXPECT_FALSE(app->GetTransport().IsOpen());
+    EXPECT_EQ(app->GetConnection().CurrentTransport(), nullptr);
     SaveArtifact("client_status_welcome.png");
 }
 
@@ -696,7 +696,8 @@ TEST_F(RawServerClientTest, AServerThatStopsReadingNeverHoldsTheInterface)
     // From here on the peer reads nothing: the sockets' buffers fill, then the transport's queue.
     // Full once bytes wait and the send thread has written nothing for a while of real time.
     const std::u16string paste(400, u'x');
-    SocketTransport& transport = app->GetTransport();
+    ASSERT_NE(app->GetConnection().CurrentTransport(), nullptr);
+    const Transport& transport = *app->GetConnection().CurrentTransport();
     bool full = false;
     for (int look = 0; look < 100 && !full; ++look) {
         for (int round = 0; round < 50000 && transport.QueuedBytes() < 64 * 1024; ++round)
@@ -846,7 +847,8 @@ TEST_F(RawServerClientTest, AHandedOverLinkToAnotherServerAsksBeforeLeavingThisO
     headless::PumpUntilIdle();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Main().IsConnected()) << "No keeps the connection";
-    EXPECT_TRUE(app->GetTransport().IsOpen());
+    ASSERT_NE(app->GetConnection().CurrentTransport(), nullptr);
+    EXPECT_TRUE(app->GetConnection().CurrentTransport()->IsOpen());
 
     answer = IDYES;
     Main().OpenLater(start);
