@@ -60,6 +60,40 @@ ServerAddressText ParseServerText(std::u16string_view text)
     return address;
 }
 
+ServerUrlText ParseServerUrl(std::u16string_view text)
+{
+    auto startsWithNoCase = [&](std::u16string_view prefix) {
+        if (text.size() < prefix.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char16_t c = text[i];
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    ServerUrlText url;
+    if (startsWithNoCase(u"ircs://"))
+        url.scheme = ServerScheme::Ircs;
+    else if (startsWithNoCase(u"irc://"))
+        url.scheme = ServerScheme::Irc;
+    if (url.scheme == ServerScheme::None) {
+        url.address = ParseServerText(text);
+        return url;
+    }
+    std::u16string_view rest = text.substr(url.scheme == ServerScheme::Ircs ? 7 : 6);
+    if (!rest.empty() && rest.back() == u'/')
+        rest.remove_suffix(1);
+    url.address = ParseServerText(rest);
+    if (rest.find(u'/') != std::u16string_view::npos)
+        url.address.host.clear();
+    if (url.scheme == ServerScheme::Ircs && !url.address.hasPort)
+        url.address.port = DefaultTlsServerPort;
+    return url;
+}
+
 std::u16string FormatServerAddress(std::u16string_view host, std::uint16_t port)
 {
     std::u16string text;

@@ -27,6 +27,23 @@ struct ServerAddressText {
 
 ServerAddressText ParseServerText(std::u16string_view text);
 
+inline constexpr std::uint16_t DefaultTlsServerPort = 6697;
+
+// Which scheme a server typed as an address names: none, "irc://" (plain) or "ircs://" (TLS).
+enum class ServerScheme { None, Irc, Ircs };
+
+struct ServerUrlText {
+    ServerAddressText address;
+    ServerScheme scheme = ServerScheme::None;
+
+    bool operator==(const ServerUrlText&) const = default;
+};
+
+// The forms above, or one of them after "irc://" or "ircs://" (either in any case) with at most a
+// "/" after it; with ircs:// a server without a port gets DefaultTlsServerPort. A path after the
+// slash names no server here (the address is unusable).
+ServerUrlText ParseServerUrl(std::u16string_view text);
+
 // "host:port", or "[address]:port" for a host with a colon in it: the form ParseServerText reads
 // back as the same host and port.
 std::u16string FormatServerAddress(std::u16string_view host, std::uint16_t port);

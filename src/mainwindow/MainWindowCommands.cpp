@@ -310,12 +310,20 @@ bool MainWindow::ProcessSlashCommand()
 
 void MainWindow::RunServerCommand(std::u16string_view arguments)
 {
-    std::u16string_view typed = InputWord(arguments, 0);
+    // "-tls" in front, as irssi's /connect takes it.
+    std::size_t word = 0;
+    bool tlsFlag = false;
+    while (win::EqualsNoCase(InputWord(arguments, word), u"-tls")) {
+        tlsFlag = true;
+        ++word;
+    }
+    std::u16string_view typed = InputWord(arguments, word);
     if (HostNameFault fault = CheckServerTextCharacters(typed); fault != HostNameFault::None) {
         defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));
         return;
     }
-    ServerAddressText address = ParseServerText(typed);
+    ServerUrlText url = ParseServerUrl(typed);
+    ServerAddressText& address = url.address;
     if (!typed.empty() && !address.Usable()) {
         defaultWindow->AddLine(u"/server: give the server as HOST, HOST:PORT or [ADDRESS]:PORT, with a port from 1 "
                                u"to 65535.");
@@ -326,7 +334,20 @@ void MainWindow::RunServerCommand(std::u16string_view arguments)
         defaultWindow->AddLine(Joined({u"/server: ", HostNameFaultText(fault)}));
         return;
     }
-    g_options.SetServer(address.host, address.port, InputWord(arguments, 1));
+    Options::ServerTls tls = Options::ServerTls::Unchanged;
+    if (tlsFlag || url.scheme == ServerScheme::Ircs)
+        tls = Options::ServerTls::Tls;
+    else if (url.scheme == ServerScheme::Irc)
+        tls = Options::ServerTls::Plain;
+    if (!address.hasPort) {
+        // A known server without a port keeps its own; TLS asked for without one means the TLS port.
+        const HostEntry* known = g_options.hosts.FindHost(address.host);
+        if (tls == Options::ServerTls::Tls)
+            address.port = DefaultTlsServerPort;
+        else if (known && tls == Options::ServerTls::Unchanged)
+            address.port = known->Port;
+    }
+    g_options.SetServer(address.host, address.port, InputWord(arguments, word + 1), tls);
     // From now on the settings name the server.
     startConnection.reset();
     if (IsConnectionActive())

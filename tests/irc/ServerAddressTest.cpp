@@ -66,6 +66,36 @@ TEST(ServerAddress, ParsesWhatAPersonTypes)
     }
 }
 
+TEST(ServerAddress, ASchemeInFrontNamesPlainOrTls)
+{
+    struct Row {
+        std::u16string_view text;
+        ServerUrlText expected;
+    };
+    const Row rows[] = {
+        {u"irc.example.org:7000", {{u"irc.example.org", 7000, true}, ServerScheme::None}},
+        {u"ircs://irc.example.org", {{u"irc.example.org", 6697, false}, ServerScheme::Ircs}},
+        {u"IRCS://irc.example.org/", {{u"irc.example.org", 6697, false}, ServerScheme::Ircs}},
+        {u"ircs://irc.example.org:6667", {{u"irc.example.org", 6667, true}, ServerScheme::Ircs}},
+        {u"ircs://[::1]:6698", {{u"::1", 6698, true}, ServerScheme::Ircs}},
+        {u"ircs://2001:db8::5", {{u"2001:db8::5", 6697, false}, ServerScheme::Ircs}},
+        {u"irc://irc.example.org", {{u"irc.example.org", 6667, false}, ServerScheme::Irc}},
+        {u"Irc://h:6697/", {{u"h", 6697, true}, ServerScheme::Irc}},
+        // Unusable.
+        {u"ircs://", {{u"", 6697, false}, ServerScheme::Ircs}},
+        {u"ircs://h:0", {{u"h", 0, true}, ServerScheme::Ircs}},
+        {u"ircs://h/#chan", {{u"", 6697, false}, ServerScheme::Ircs}},
+        {u"ircs://h//", {{u"", 6697, false}, ServerScheme::Ircs}},
+        {u"ircs:/h", {{u"ircs", 0, true}, ServerScheme::None}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(win::Utf16ToUtf8(row.text));
+        const ServerUrlText parsed = ParseServerUrl(row.text);
+        EXPECT_EQ(parsed.scheme, row.expected.scheme);
+        EXPECT_EQ(parsed.address, row.expected.address);
+    }
+}
+
 TEST(ServerAddress, FormattedAddressesReadBackAsTheSameServer)
 {
     struct Row {
