@@ -181,7 +181,7 @@ void Reader::Deliver(NetworkEvent& event)
 
 std::u16string DescribeTransportError(win::HRESULT code)
 {
-    std::u16string text = win::Format(u"%s (0x%08X)", GetSocketErrorText(win::HRESULT_CODE(code)), code);
+    std::u16string text = win::Format(u"%s (0x%08X)", GetTransportErrorText(code), code);
     // The error parameter of a status event holds at most 199 characters.
     if (text.size() > 199)
         text.resize(199);

@@ -79,6 +79,21 @@ constexpr std::array<SocketErrorRow, 62> SocketErrorTable = {{
     {11004, u"The requested name is valid, but no data of the requested type was found."}, // WSANO_DATA
 }};
 
+struct TransportErrorRow {
+    std::uint32_t code;
+    const char16_t* text;
+};
+
+// The TLS transport's codes; the TLS library owns their names, this table only their words.
+constexpr std::array<TransportErrorRow, 6> TlsErrorTable = {{
+    {0x80A70001u, u"The server's TLS certificate was refused."},
+    {0x80A70002u, u"The TLS handshake failed."},
+    {0x80A70003u, u"The server did not answer in TLS."},
+    {0x80A70004u, u"The TLS library (libssl 3) could not be loaded."},
+    {0x80A70005u, u"The TLS client certificate or its key could not be used."},
+    {0x80A70006u, u"The TLS connection broke: a fault in the encrypted stream."},
+}};
+
 struct ConnectionStatusRow {
     win::DWORD status;
     const char16_t* text;
@@ -108,6 +123,14 @@ const char16_t* GetSocketErrorText(std::int32_t code)
         if (row.number == code)
             return row.text;
     return u"Unknown Error.";
+}
+
+const char16_t* GetTransportErrorText(win::HRESULT code)
+{
+    for (const auto& row : TlsErrorTable)
+        if (row.code == static_cast<std::uint32_t>(code))
+            return row.text;
+    return GetSocketErrorText(win::HRESULT_CODE(code));
 }
 
 std::u16string GetConnectionStatusText(win::DWORD status)

@@ -22,6 +22,7 @@ namespace quillon::openssl {
     CALL(ERR_get_error) \
     CALL(ERR_peek_last_error) \
     CALL(ERR_error_string_n) \
+    CALL(ERR_reason_error_string) \
     CALL(EVP_sha256) \
     CALL(EVP_Digest) \
     CALL(HMAC) \
@@ -48,7 +49,6 @@ namespace quillon::openssl {
     CALL(X509_NAME_print_ex) \
     CALL(X509_get0_notBefore) \
     CALL(X509_get0_notAfter) \
-    CALL(X509_cmp_current_time) \
     CALL(ASN1_TIME_to_tm) \
     CALL(X509_verify_cert) \
     CALL(X509_verify_cert_error_string) \
@@ -57,10 +57,16 @@ namespace quillon::openssl {
     CALL(X509_STORE_CTX_get0_cert) \
     CALL(X509_STORE_CTX_get_ex_data) \
     CALL(X509_VERIFY_PARAM_set1_ip_asc) \
-    CALL(X509_check_host) \
-    CALL(X509_check_ip_asc) \
-    CALL(X509_up_ref) \
-    CALL(X509_free)
+    CALL(X509_free) \
+    CALL(X509_get_ext_d2i) \
+    CALL(GENERAL_NAMES_free) \
+    CALL(OPENSSL_sk_num) \
+    CALL(OPENSSL_sk_value) \
+    CALL(ASN1_STRING_get0_data) \
+    CALL(ASN1_STRING_length) \
+    CALL(X509_NAME_get_index_by_NID) \
+    CALL(X509_NAME_get_entry) \
+    CALL(X509_NAME_ENTRY_get_data)
 
 #define QUILLON_LIBSSL_CALLS(CALL) \
     CALL(TLS_client_method) \
@@ -84,6 +90,7 @@ namespace quillon::openssl {
     CALL(SSL_use_certificate_chain_file) \
     CALL(SSL_use_PrivateKey_file) \
     CALL(SSL_check_private_key) \
+    CALL(SSL_set_default_passwd_cb) \
     CALL(SSL_do_handshake) \
     CALL(SSL_is_init_finished) \
     CALL(SSL_read_ex) \
