@@ -19,16 +19,25 @@
 namespace quillon {
 
 struct CapabilityRow {
+    using Change = std::function<void(bool enabled, std::u16string_view value)>;
+    using Offer = std::function<void(std::u16string_view value)>;
+
+    CapabilityRow() = default;
+    CapabilityRow(std::u16string name, bool request = true, Change onChange = {}, Offer onOffer = {})
+        : name(std::move(name)), request(request), onChange(std::move(onChange)), onOffer(std::move(onOffer))
+    {
+    }
+
     std::u16string name;
     // Asked for whenever the server offers it (names compare exactly, as servers send them).
     bool request = true;
     // The capability was enabled (ACK; again when a NEW changes its value) or is gone (DEL, "-name"
     // in an ACK, or a connection that ends); `value` is what the server listed after "=" (empty
     // when nothing).
-    std::function<void(bool enabled, std::u16string_view value)> onChange;
+    Change onChange;
     // The server lists the capability in LS or NEW, with its value; called before any request goes
     // out, also for a row that is never asked for (a policy the server announces, such as sts).
-    std::function<void(std::u16string_view value)> onOffer;
+    Offer onOffer;
 };
 
 class CapabilityNegotiation {

@@ -4,6 +4,7 @@
 
 #include "tests/connection/ConnectionFixture.h"
 #include "tests/connection/FullBacklogListener.h"
+#include "tests/connection/ScriptedServer.h"
 
 #include "tests/support/IrcServer.h"
 #include "tests/support/LoopbackPeer.h"
@@ -16,47 +17,6 @@ namespace quillon::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A server that speaks only what the test tells it, one client at a time.
-class ScriptedServer {
-public:
-    unsigned short Port() const { return peer_.Port(); }
-
-    bool Accept() { return PumpUntil([&] { return peer_.AcceptClient(std::chrono::milliseconds(2)); }); }
-    void Say(const std::string& line) { peer_.Send(line + "\r\n"); }
-    // Reads, while the client's messages are served, until a line starting with `start` came;
-    // false when none did. The lines read stay in Received().
-    bool WaitForLine(const std::string& start, std::chrono::milliseconds timeout = 10s)
-    {
-        return PumpUntil(
-            [&] {
-                // A time of a few milliseconds: the peer reads nothing once less than one is left.
-                received_ += peer_.Receive(65536, std::chrono::milliseconds(5));
-                return HasLine(start);
-            },
-            timeout);
-    }
-    bool HasLine(const std::string& start) const
-    {
-        std::size_t pos = 0;
-        while (pos < received_.size()) {
-            std::size_t end = received_.find("\r\n", pos);
-            if (end == std::string::npos)
-                return false;
-            if (received_.compare(pos, start.size(), start) == 0)
-                return true;
-            pos = end + 2;
-        }
-        return false;
-    }
-    const std::string& Received() const { return received_; }
-    void Forget() { received_.clear(); }
-    void Close() { peer_.CloseClient(); }
-
-private:
-    LoopbackPeer peer_;
-    std::string received_;
-};
 
 TEST_F(ConnectionTest, RegistersWithCapabilityNegotiationAgainstNgircd)
 {
