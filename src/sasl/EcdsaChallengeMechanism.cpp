@@ -26,7 +26,7 @@ SaslStep EcdsaChallengeMechanism::Respond(std::string_view challenge)
         std::u16string error;
         std::optional<std::string> signature = crypto::EcdsaSignRaw(keyFile_, challenge, error);
         if (!signature)
-            return SaslStep::Fault(u"the key " + keyFile_ + u" could not sign the challenge: " + error);
+            return SaslStep::Fault(error);
         stage_ = Stage::Signed;
         return SaslStep::Answer(std::move(*signature));
     }
