@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,10 @@ public:
         client_ = ::accept(listener_, nullptr, nullptr);
         if (client_ < 0)
             return false;
+        // As IRC servers do: a short write (a TLS session ticket, a reply line) goes at once instead
+        // of waiting for the acknowledgement of the last one, which the peer may delay by 40 ms.
+        int one = 1;
+        ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         if (tls_) {
             session_ = tls_->Accept(client_);
             return session_ != nullptr;
