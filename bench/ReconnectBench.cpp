@@ -21,6 +21,7 @@
 
 #include "platform/base/Utf16.h"
 #include "platform/net/Winsock.h"
+#include "platform/user/MessageQueue.h"
 #include "platform/user/Window.h"
 
 #include <algorithm>
@@ -44,23 +45,26 @@ namespace {
 using namespace quillon;
 using Clock = std::chrono::steady_clock;
 
+// Runs the loop as the program does, asleep in GetMessage until something comes, so a reply is
+// handled as soon as it arrives; a thread timer wakes it now and then to see the deadline. (What the
+// socket threads send is handled inside GetMessage, which returns only for posted messages: whoever
+// makes `done` true posts one.)
 bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
+    win::UINT_PTR timer = win::SetTimer(nullptr, 0, 10, nullptr);
+    bool reached = true;
     while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
         win::MSG message;
-        bool any = false;
-        while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) {
-            any = true;
-            win::TranslateMessage(&message);
-            win::DispatchMessage(&message);
+        if (Clock::now() > deadline || win::GetMessage(&message, nullptr, 0, 0) <= 0) {
+            reached = false;
+            break;
         }
-        if (!any)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        win::TranslateMessage(&message);
+        win::DispatchMessage(&message);
     }
-    return true;
+    win::KillTimer(nullptr, timer);
+    return reached;
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -147,11 +151,13 @@ private:
     std::thread thread_;
 };
 
-// One client connection as the program wires it, without windows.
-class Client {
+// One client connection as the program wires it, without windows. It notes the moment of each
+// welcome as the connection reports it.
+class Client final : public ConnectionObserver {
 public:
     explicit Client(SocketNotify& notifier) : connection_(session_, reader_, notifier, flood_)
     {
+        connection_.SetObserver(this);
         writer_.SetTransport(&flood_);
         reader_.SetNotifySink(&session_);
         session_.SetWriter(&writer_);
@@ -164,6 +170,7 @@ public:
     }
     ServerConnection& Connection() { return connection_; }
     bool Registered() const { return connection_.State() == ConnectionState::Registered; }
+    Clock::time_point RegisteredAt() const { return registeredAt_; }
     // Connect to the welcome in ms; a negative figure when no welcome came within 10 s.
     double TimeConnect(const ServerTarget& target)
     {
@@ -171,9 +178,16 @@ public:
         connection_.Connect(target, ConnectionOptions{});
         if (!Pump([this] { return Registered(); }, std::chrono::seconds(10)))
             return -1;
-        double ms = Ms(Clock::now() - start);
         connection_.Disconnect(u"");
-        return ms;
+        return Ms(registeredAt_ - start);
+    }
+
+    void OnConnectionStateChanged(ConnectionState state) override
+    {
+        if (state != ConnectionState::Registered)
+            return;
+        registeredAt_ = Clock::now();
+        win::PostMessage(nullptr, win::WM_NULL, 0, 0);
     }
 
 private:
@@ -182,6 +196,7 @@ private:
     Writer writer_;
     FloodControl flood_;
     ServerConnection connection_;
+    Clock::time_point registeredAt_;
 };
 
 ServerTarget Target(std::uint16_t port, int i)
@@ -268,7 +283,7 @@ int MeasureRestarts(SocketNotify& notifier, testing::IrcServer& server, int rest
             std::fprintf(stderr, "not registered again after the restart\n");
             return 1;
         }
-        backTimes.push_back(Ms(Clock::now() - listening));
+        backTimes.push_back(Ms(client.RegisteredAt() - listening));
     }
     if (!backTimes.empty())
         Report("Server listening again to the client's new 001", backTimes);
