@@ -1,10 +1,10 @@
 // How fast the connection comes up and comes back. The time from Connect to the server's welcome on
 // loopback: against a private ngircd (plain), and against a welcome server of this tool's own, in
-// plain and inside TLS (the certificate verified against a test CA) taking turns, so that the two
-// differ only by TLS; the first TLS connection of the process, which loads OpenSSL, is given on its
-// own. Then, with the ngircd stopped and started again 1 s later, the time from its listening again
-// to the client's new welcome. The window manager runs in real time, so the back-off's timers fire
-// as they would in the program.
+// plain and inside TLS (the certificate verified against a test CA file, or pinned by its
+// fingerprint, which needs no CA file) taking turns, so that they differ only by TLS; the first TLS
+// connection of the process, which loads OpenSSL, is given on its own. Then, with the ngircd stopped
+// and started again 1 s later, the time from its listening again to the client's new welcome. The
+// window manager runs in real time, so the back-off's timers fire as they would in the program.
 //   reconnect_bench [connects, default 20] [restarts, default 5]
 
 #include "src/connection/FloodControl.h"
@@ -234,6 +234,14 @@ int MeasureConnects(SocketNotify& notifier, testing::IrcServer& ngircd, int conn
         target.tlsSettings.caFile = win::Utf8ToUtf16(certificates.CaFile());
         return target;
     };
+    // A pinned certificate is checked without a CA file: the context shared by every connection
+    // that uses the system's store serves it.
+    auto pinnedTarget = [&](int i) {
+        ServerTarget target = Target(tlsServer.Port(), i);
+        target.tls = true;
+        target.tlsSettings.pinnedFingerprints = {testing::TestCertificates::Fingerprint(certificates.ServerCert())};
+        return target;
+    };
 
     Client client(notifier);
     double first = client.TimeConnect(tlsTarget(0));
@@ -241,26 +249,29 @@ int MeasureConnects(SocketNotify& notifier, testing::IrcServer& ngircd, int conn
         std::fprintf(stderr, "no welcome over TLS\n");
         return 1;
     }
-    std::vector<double> ngircdTimes, plainTimes, tlsTimes;
+    std::vector<double> ngircdTimes, plainTimes, tlsTimes, pinnedTimes;
     for (int i = 0; i < connects; ++i) {
         double ngircdMs = client.TimeConnect(Target(ngircd.Port(), i));
         double plainMs = client.TimeConnect(Target(plainServer.Port(), i));
         double tlsMs = client.TimeConnect(tlsTarget(i));
-        if (ngircdMs < 0 || plainMs < 0 || tlsMs < 0) {
-            std::fprintf(stderr, "no welcome after Connect (ngircd %.1f, plain %.1f, TLS %.1f)\n", ngircdMs, plainMs,
-                         tlsMs);
+        double pinnedMs = client.TimeConnect(pinnedTarget(i));
+        if (ngircdMs < 0 || plainMs < 0 || tlsMs < 0 || pinnedMs < 0) {
+            std::fprintf(stderr, "no welcome after Connect (ngircd %.1f, plain %.1f, TLS %.1f, pinned %.1f)\n",
+                         ngircdMs, plainMs, tlsMs, pinnedMs);
             return 1;
         }
         ngircdTimes.push_back(ngircdMs);
         plainTimes.push_back(plainMs);
         tlsTimes.push_back(tlsMs);
+        pinnedTimes.push_back(pinnedMs);
     }
     Report("Connect to 001, ngircd (CAP LS 302 first)", ngircdTimes);
     Report("Connect to 001, welcome server, plain", plainTimes);
-    Report("Connect to 001, welcome server, TLS", tlsTimes);
+    Report("Connect to 001, welcome server, TLS (CA file)", tlsTimes);
+    Report("Connect to 001, welcome server, TLS (pinned)", pinnedTimes);
     std::printf("%-52s %.2f ms\n", "Connect to 001, TLS, first (loads OpenSSL)", first);
-    std::printf("TLS / plain (medians): %.2f (%s, certificate verified)\n", Median(tlsTimes) / Median(plainTimes),
-                tlsServer.Description().c_str());
+    std::printf("TLS / plain (medians): %.2f with the CA file, %.2f pinned (%s)\n", Median(tlsTimes) / Median(plainTimes),
+                Median(pinnedTimes) / Median(plainTimes), tlsServer.Description().c_str());
     std::filesystem::remove_all(directory);
     return 0;
 }
