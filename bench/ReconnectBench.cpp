@@ -97,7 +97,7 @@ public:
         thread_.join();
     }
     std::uint16_t Port() const { return socket_.Port(); }
-    // What the last TLS client negotiated ("TLSv1.3 TLS_AES_256_GCM_SHA384").
+    // What the last TLS client negotiated ("TLSv1.3 TLS_AES_256_GCM_SHA384 X25519").
     std::string Description() const
     {
         std::lock_guard lock(mutex_);

@@ -48,7 +48,12 @@ ssize_t ServerTlsSession::Write(const char* data, std::size_t size)
 
 std::string ServerTlsSession::Description() const
 {
-    return std::string(SSL_get_version(ssl_)) + " " + SSL_get_cipher_name(ssl_);
+    std::string text = std::string(SSL_get_version(ssl_)) + " " + SSL_get_cipher_name(ssl_);
+    // The key exchange's group: what the handshake's cost depends on most.
+    int group = SSL_get_negotiated_group(ssl_);
+    if (const char* name = group > 0 ? OBJ_nid2sn(group) : nullptr)
+        text += std::string(" ") + name;
+    return text;
 }
 
 ServerTls::ServerTls(const std::string& certFile, const std::string& keyFile)

@@ -25,7 +25,7 @@ public:
     // As recv and send on a blocking socket: the bytes moved, 0 at the peer's end, -1 on a fault.
     ssize_t Read(char* buffer, std::size_t size);
     ssize_t Write(const char* data, std::size_t size);
-    // "TLSv1.3 TLS_AES_256_GCM_SHA384".
+    // "TLSv1.3 TLS_AES_256_GCM_SHA384 X25519".
     std::string Description() const;
 
 private:
