@@ -2,8 +2,9 @@
 // against a loopback server that welcomes it, lets it join #bench, then sends a flood of channel
 // messages from varied nicknames (40 to 200 characters) and a PING; the time runs from the first
 // line of the flood until the client's PONG. Also the time from the client's start until its
-// registration lines reach the server. Every round is run twice, in plain and inside TLS (the
-// certificate verified against a test CA), taking turns, so both figures come from the same run.
+// registration lines reach the server, and until the JOIN it sends on the welcome. Every round is
+// run twice, in plain and inside TLS (the certificate verified against a test CA), taking turns, so
+// both figures come from the same run.
 //   client_flood [lines, default 100000] [rounds, default 5] [--only plain|tls]
 // (--only runs one kind, for a profiler.)
 // With --serve it is only the server, on a given loopback port, for the real program in its own
@@ -87,6 +88,7 @@ public:
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
     Clock::time_point registered;
+    Clock::time_point joinAsked;
     Clock::time_point floodStart;
     Clock::time_point floodEnd;
     win::HWND wake = nullptr;
@@ -104,6 +106,7 @@ private:
         socket_.SendAll(":srv 001 bench :Welcome\r\n");
         if (!socket_.ReadUntil("JOIN"))
             return;
+        joinAsked = Clock::now();
         socket_.SendAll(":bench!b@h JOIN :#bench\r\n:srv 353 bench = #bench :bench @alice bob\r\n"
                 ":srv 366 bench #bench :End\r\n");
         joined = true;
@@ -142,6 +145,7 @@ struct Round {
     int presents;
     double linesPerSecond;
     double registrationMs;
+    double welcomeMs;
 };
 
 // The server's certificate and the CA the client checks it against; null for plain rounds.
@@ -203,6 +207,7 @@ Round RunRound(const std::vector<std::string>& flood, bool shown, const TlsSide*
     double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
     round.linesPerSecond = static_cast<double>(flood.size()) / seconds;
     round.registrationMs = std::chrono::duration<double, std::milli>(server.registered - start).count();
+    round.welcomeMs = std::chrono::duration<double, std::milli>(server.joinAsked - start).count();
     return round;
 }
 
@@ -304,11 +309,13 @@ int main(int argc, char** argv)
     for (bool shown : {false, true}) {
         std::vector<double> rates[2];
         std::vector<double> registrations[2];
+        std::vector<double> welcomes[2];
         for (int i = 0; i < rounds; ++i) {
             for (int secure : kinds) {
                 Round round = RunRound(flood, shown, secure ? &tls : nullptr);
                 rates[secure].push_back(round.linesPerSecond);
                 registrations[secure].push_back(round.registrationMs);
+                welcomes[secure].push_back(round.welcomeMs);
                 std::printf("  round, %s: %.0f lines/s, %d screens presented\n", secure ? "TLS" : "plain",
                             round.linesPerSecond, round.presents);
             }
@@ -319,6 +326,8 @@ int main(int argc, char** argv)
             Report(secure ? "  TLS:   lines per second" : "  plain: lines per second", rates[secure], "");
             Report(secure ? "  TLS:   start to registration sent" : "  plain: start to registration sent",
                    registrations[secure], "ms", 1);
+            Report(secure ? "  TLS:   start to the welcome's JOIN" : "  plain: start to the welcome's JOIN",
+                   welcomes[secure], "ms", 1);
         }
         if (kinds.size() == 2)
             std::printf("  TLS / plain (medians of lines per second): %.1f%%\n",
