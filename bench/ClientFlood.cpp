@@ -316,8 +316,8 @@ int main(int argc, char** argv)
                 rates[secure].push_back(round.linesPerSecond);
                 registrations[secure].push_back(round.registrationMs);
                 welcomes[secure].push_back(round.welcomeMs);
-                std::printf("  round, %s: %.0f lines/s, %d screens presented\n", secure ? "TLS" : "plain",
-                            round.linesPerSecond, round.presents);
+                std::printf("  round, %s: %.0f lines/s, %d screens presented, start to JOIN %.1f ms\n",
+                            secure ? "TLS" : "plain", round.linesPerSecond, round.presents, round.welcomeMs);
             }
         }
         std::printf("%ld channel lines, channel %s, %d rounds of each kind\n", lines,
