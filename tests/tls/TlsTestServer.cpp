@@ -139,6 +139,12 @@ std::string TlsTestServer::ClientFingerprint() const
     return clientFingerprint_;
 }
 
+std::string TlsTestServer::ServerName() const
+{
+    std::lock_guard guard(lock_);
+    return serverName_;
+}
+
 void TlsTestServer::Run()
 {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -189,6 +195,14 @@ void TlsTestServer::Serve(int client)
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_chain_file(context, options_.certFile.c_str());
     SSL_CTX_use_PrivateKey_file(context, options_.keyFile.c_str(), SSL_FILETYPE_PEM);
+    if (options_.maxVersion) {
+        SSL_CTX_set_max_proto_version(context, options_.maxVersion);
+        // Old versions need the old ciphers and signatures the default level forbids.
+        if (options_.maxVersion < TLS1_2_VERSION) {
+            SSL_CTX_set_min_proto_version(context, 0);
+            SSL_CTX_set_cipher_list(context, "DEFAULT@SECLEVEL=0");
+        }
+    }
     if (options_.askClientCertificate)
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, AcceptAnyCertificate);
     SSL* ssl = SSL_new(context);
@@ -206,6 +220,10 @@ void TlsTestServer::Serve(int client)
             ERR_clear_error();
             return;
         }
+    }
+    if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) {
+        std::lock_guard guard(lock_);
+        serverName_ = name;
     }
     if (X509* cert = SSL_get0_peer_certificate(ssl)) {
         unsigned char digest[EVP_MAX_MD_SIZE];

@@ -22,6 +22,8 @@ public:
         // Asks the client for a certificate (any is taken: the test checks its fingerprint).
         bool askClientCertificate = false;
         bool ipv6 = false;
+        // The newest protocol version the server speaks (TLS1_2_VERSION ...); 0: any.
+        int maxVersion = 0;
     };
 
     explicit TlsTestServer(Options options);
@@ -49,6 +51,8 @@ public:
     bool Finished() const { return finished_; }
     // SHA-256 of the client's certificate, 64 lowercase hex digits; empty when it sent none.
     std::string ClientFingerprint() const;
+    // The host name the client asked for (SNI); empty when it sent none.
+    std::string ServerName() const;
 
 private:
     void Run();
@@ -65,6 +69,7 @@ private:
     bool closeRequested_ = false;
     std::string received_;
     std::string clientFingerprint_;
+    std::string serverName_;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> handshakeDone_{false};

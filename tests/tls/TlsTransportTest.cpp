@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
@@ -91,9 +92,10 @@ protected:
     }
 
     void StartServer(const std::string& cert, const std::string& key, TlsTestServer::Mode mode = TlsTestServer::Mode::Tls,
-                     bool askClientCertificate = false, bool ipv6 = false)
+                     bool askClientCertificate = false, bool ipv6 = false, int maxVersion = 0)
     {
-        server = std::make_unique<TlsTestServer>(TlsTestServer::Options{mode, cert, key, askClientCertificate, ipv6});
+        server = std::make_unique<TlsTestServer>(
+            TlsTestServer::Options{mode, cert, key, askClientCertificate, ipv6, maxVersion});
     }
     void StartServer(TlsTestServer::Mode mode) { StartServer("", "", mode); }
 
@@ -150,6 +152,7 @@ TEST_F(TlsTransportTest, VerifiedConnectionCarriesLinesBothWays)
     EXPECT_EQ(session.rfind("TLS 1.3, TLS_", 0), 0u) << session;
     EXPECT_NE(session.find("; certificate verified for localhost"), std::string::npos) << session;
     EXPECT_EQ(U8(transport->GetLocalAddress()), "127.0.0.1");
+    EXPECT_EQ(server->ServerName(), "localhost");
 
     ASSERT_EQ(transport->Send("NICK alice\r\n", 12), win::S_OK);
     ASSERT_TRUE(PumpUntil([&] { return server->ReceivedSize() >= 24; }));
@@ -175,6 +178,8 @@ TEST_F(TlsTransportTest, LargeDataBothWays)
 {
     StartServer(certs_->ServerCert(), certs_->ServerKey());
     ASSERT_TRUE(Connect(TrustingTestCa(), u"127.0.0.1")) << ::testing::PrintToString(sink.log) << U8(transport->FailureText());
+    // No SNI for an address.
+    EXPECT_EQ(server->ServerName(), "");
 
     constexpr int Threads = 4, LinesEach = 5000;
     std::vector<std::thread> senders;
@@ -356,35 +361,56 @@ TEST_F(TlsTransportTest, PresentsTheClientCertificate)
     }
 }
 
-TEST_F(TlsTransportTest, RefusesAClientCertificateItCannotUse)
+// Files that cannot be used end the attempt before any TLS is spoken.
+TEST_F(TlsTransportTest, SettingsThatCannotBeUsedFailTheConnect)
 {
     struct Row {
         const char* description;
         std::string certFile;
         std::string keyFile;
+        std::string caFile;
+        win::HRESULT code;
         const char* expectedInText;
     } rows[] = {
-        {"no such certificate file", directory_->string() + "/absent.pem", "", "cannot be read"},
-        {"a key that belongs to another certificate", certs_->ClientCert(), certs_->EcKey(), "holds no key that belongs"},
-        {"a certificate file without its key", certs_->ClientCert(), "", "holds no key that belongs"},
-        {"no such key file", certs_->ClientCert(), directory_->string() + "/absent.key", "holds no key"},
+        {"no such certificate file", directory_->string() + "/absent.pem", "", certs_->CaFile(),
+         TLS_E_CLIENT_CERTIFICATE, "the client certificate"},
+        {"a key that belongs to another certificate", certs_->ClientCert(), certs_->EcKey(), certs_->CaFile(),
+         TLS_E_CLIENT_CERTIFICATE, "holds no key that belongs"},
+        {"a certificate file without its key", certs_->ClientCert(), "", certs_->CaFile(), TLS_E_CLIENT_CERTIFICATE,
+         "holds no key that belongs"},
+        {"no such key file", certs_->ClientCert(), directory_->string() + "/absent.key", certs_->CaFile(),
+         TLS_E_CLIENT_CERTIFICATE, "holds no key"},
+        {"a CA file without certificates", "", "", certs_->ServerKey(), TLS_E_HANDSHAKE, "holds no certificate"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.description);
         sink = Sink();
         StartServer(certs_->ServerCert(), certs_->ServerKey(), TlsTestServer::Mode::Tls, true);
-        TlsSettings settings = TrustingTestCa();
+        TlsSettings settings;
         settings.certFile = U16(row.certFile);
         settings.keyFile = U16(row.keyFile);
+        settings.caFile = U16(row.caFile);
         EXPECT_FALSE(Connect(settings));
-        EXPECT_EQ(Outcome(), ConnectFailure(TLS_E_CLIENT_CERTIFICATE));
+        EXPECT_EQ(Outcome(), ConnectFailure(row.code));
         EXPECT_NE(U8(transport->FailureText()).find(row.expectedInText), std::string::npos)
             << U8(transport->FailureText());
         EXPECT_FALSE(transport->IsOpen());
-        // Nothing of TLS ever started.
         EXPECT_TRUE(PumpUntil([&] { return server->Finished(); }));
         EXPECT_FALSE(server->HandshakeDone());
     }
+}
+
+TEST_F(TlsTransportTest, SpeaksTls12ButNothingOlder)
+{
+    StartServer(certs_->ServerCert(), certs_->ServerKey(), TlsTestServer::Mode::Tls, false, false, TLS1_2_VERSION);
+    ASSERT_TRUE(Connect(TrustingTestCa())) << U8(transport->FailureText());
+    EXPECT_EQ(U8(transport->SessionText()).rfind("TLS 1.2, ", 0), 0u) << U8(transport->SessionText());
+
+    sink = Sink();
+    StartServer(certs_->ServerCert(), certs_->ServerKey(), TlsTestServer::Mode::Tls, false, false, TLS1_1_VERSION);
+    EXPECT_FALSE(Connect(TrustingTestCa()));
+    EXPECT_EQ(Outcome(), ConnectFailure(TLS_E_HANDSHAKE));
+    EXPECT_EQ(U8(transport->FailureText()), "the TLS handshake with localhost failed: tlsv1 alert protocol version");
 }
 
 TEST_F(TlsTransportTest, APlaintextServerIsToldApart)
