@@ -117,12 +117,17 @@ void SaslAuthentication::StartNext()
             continue;
         exchange.tried.push_back(name);
         mechanism_ = name;
-        if (started_)
-            started_(name);
-        // The callback may have ended the exchange.
-        if (!exchange_)
-            return;
-        send_(u"AUTHENTICATE " + name);
+        // Copies: the callback may end the exchange that holds the name.
+        const std::u16string chosen = name;
+        const std::u16string line = u"AUTHENTICATE " + chosen;
+        if (started_) {
+            const std::uint32_t generation = generation_;
+            started_(chosen);
+            // The owner may have ended this exchange, or begun another, from inside.
+            if (generation != generation_)
+                return;
+        }
+        send_(line);
         return;
     }
     if (!exchange.refusal.empty()) {
@@ -250,6 +255,7 @@ void SaslAuthentication::Finish(bool succeeded, std::u16string_view reason)
 
 void SaslAuthentication::Reset()
 {
+    ++generation_;
     exchange_.reset();
     account_.clear();
     mechanism_.clear();

@@ -7,6 +7,7 @@
 #include "src/core/NetworkEvent.h"
 #include "src/sasl/SaslCredentials.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<Exchange> exchange_;
     std::u16string account_;
     std::u16string mechanism_;
+    // Counts Begin and Reset, so that a callback that started over is noticed.
+    std::uint32_t generation_ = 0;
 };
 
 } // namespace quillon

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -103,6 +104,8 @@ TEST_F(ScramExchange, SuccessBeforeTheServerProvedItselfIsAFailure)
 
 TEST_F(SaslAuthenticationTest, ARefusalFallsThroughToTheNextOfferedMechanism)
 {
+    std::vector<std::u16string> started;
+    sasl.SetMechanismStarted([&](std::u16string_view name) { started.emplace_back(name); });
     // The default order for a password: SCRAM-SHA-256, then PLAIN; EXTERNAL is not the user's.
     sasl.Begin(Password(u"alice", u"wrong"), true, u"EXTERNAL,PLAIN,SCRAM-SHA-256");
     EXPECT_EQ(TakeSent(), Lines{"AUTHENTICATE SCRAM-SHA-256"});
@@ -119,6 +122,20 @@ TEST_F(SaslAuthenticationTest, ARefusalFallsThroughToTheNextOfferedMechanism)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(outcomes[0].succeeded);
     EXPECT_EQ(outcomes[0].reason, "the server refused the password for alice");
+    EXPECT_EQ(started, (std::vector<std::u16string>{u"SCRAM-SHA-256", u"PLAIN"}));
+}
+
+TEST_F(SaslAuthenticationTest, AnOwnerThatStartsOverFromTheCallbackIsNotOverruled)
+{
+    bool again = true;
+    sasl.SetMechanismStarted([&](std::u16string_view) {
+        if (std::exchange(again, false))
+            sasl.Begin(Password(u"bob", u"secret"), false, u"PLAIN");
+    });
+    sasl.Begin(Password(u"alice", u"secret"), false, u"SCRAM-SHA-256");
+    EXPECT_EQ(TakeSent(), Lines{"AUTHENTICATE PLAIN"});
+    ServerSays("");
+    EXPECT_EQ(TakeAnswer(), std::string("bob\0bob\0secret", 14));
 }
 
 TEST_F(SaslAuthenticationTest, TheServersListNarrowsTheChoice)
