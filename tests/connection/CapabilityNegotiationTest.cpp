@@ -232,6 +232,57 @@ TEST(CapabilityNegotiationTest, AHandlerMayHoldTheEndForTheCapabilityItIsTold)
     EXPECT_TRUE(negotiation.IsDone());
 }
 
+// A policy the server announces (as sts): heard in LS and NEW before any request, never asked for;
+// a handler that ends the connection leaves the rest of the message alone.
+TEST(CapabilityNegotiationTest, OffersAreHeardBeforeRequestsAndAHandlerMayEndTheNegotiation)
+{
+    struct Case {
+        const char* what;
+        // The handler ends the negotiation when it hears this value.
+        std::string endOn;
+        std::vector<std::string> server;
+        Lines heard;
+        Lines sent;
+    };
+    const Case cases[] = {
+        {"heard in LS and NEW, never requested", "",
+         {":s CAP * LS * :sts=port=6697", ":s CAP * LS :multi-prefix", ":s CAP q ACK :multi-prefix",
+          ":s CAP q NEW :sts=duration=30"},
+         {"port=6697", "duration=30"},
+         {"CAP LS 302", "CAP REQ :multi-prefix", "CAP END"}},
+        {"ended on the last line of LS: no request, no END", "port=6697",
+         {":s CAP * LS :multi-prefix sts=port=6697 sasl"},
+         {"port=6697"},
+         {"CAP LS 302"}},
+        {"ended in a NEW: nothing requested", "port=1",
+         {":s CAP * LS :cap-notify", ":s CAP q NEW :sts=port=1 multi-prefix"},
+         {"port=1"},
+         {"CAP LS 302", "CAP END"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Lines sent;
+        Lines heard;
+        CapabilityNegotiation negotiation([&](std::u16string_view line) { sent.push_back(Utf16ToUtf8(line)); });
+        negotiation.AddRow({u"multi-prefix", true});
+        negotiation.AddRow({u"sts", false, {}, [&](std::u16string_view value) {
+                                heard.push_back(Utf16ToUtf8(value));
+                                if (Utf16ToUtf8(value) == row.endOn)
+                                    negotiation.Reset();
+                            }});
+        negotiation.Begin();
+        for (const std::string& line : row.server) {
+            NetworkEvent event;
+            event.fIncoming = 1;
+            ASSERT_TRUE(Reader::ParseEvent(event, Utf8ToUtf16(line))) << line;
+            negotiation.OnEvent(event);
+        }
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(sent, row.sent);
+        EXPECT_FALSE(negotiation.IsEnabled(u"sts"));
+    }
+}
+
 TEST(CapabilityNegotiationTest, ManyRowsAreRequestedInLinesThatFitAndEndAfterEveryAnswer)
 {
     Negotiation n;

@@ -213,58 +213,76 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
         const char* what;
         // The server's capabilities.
         std::string offer;
-        // The server's verdict on the password: 903 or 904; empty when no exchange comes.
+        // The mechanism the client names, the answer it gives to "AUTHENTICATE +", and the server's
+        // verdict (903 or 904); no mechanism when no exchange comes.
+        std::string mechanism;
+        std::string answer;
         std::string verdict;
         bool continueWithoutLogin;
+        // Over TLS with the client certificate, and EXTERNAL in place of the password.
+        bool external;
         bool registers;
         std::string sentence;
     };
+    const std::string plain = "YWxpY2UAYWxpY2UAc2VjcmV0";
     const Case cases[] = {
-        {"PLAIN accepted", "sasl=PLAIN,EXTERNAL multi-prefix", "903", false, true, "Logged in as alice"},
-        {"PLAIN refused", "sasl=PLAIN", "904", false, false, "; not reconnecting"},
-        {"refused, going on without", "sasl=PLAIN", "904", true, true, "; going on without logging in"},
-        {"no sasl offered", "multi-prefix", "", false, false,
+        {"PLAIN accepted", "sasl=PLAIN,EXTERNAL multi-prefix", "PLAIN", plain, "903", false, false, true,
+         "Logged in as alice"},
+        {"PLAIN refused", "sasl=PLAIN", "PLAIN", plain, "904", false, false, false, "; not reconnecting"},
+        {"refused, going on without", "sasl=PLAIN", "PLAIN", plain, "904", true, false, true,
+         "; going on without logging in"},
+        {"no sasl offered", "multi-prefix", "", "", "", false, false, false,
          "Login failed: the server offers no SASL login; not reconnecting"},
-        {"no sasl offered, going on without", "multi-prefix", "", true, true, "going on without logging in"},
+        {"no sasl offered, going on without", "multi-prefix", "", "", "", true, false, true,
+         "going on without logging in"},
+        {"EXTERNAL with the client certificate", "sasl=EXTERNAL,PLAIN", "EXTERNAL", "+", "903", false, true, true,
+         "Logged in as alice"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         events.events.clear();
-        ScriptedServer server;
-        ServerTarget target = Target(server.Port());
+        std::unique_ptr<ScriptedServer> server =
+            row.external ? std::make_unique<ScriptedServer>(certificates.ServerCert(), certificates.ServerKey())
+                         : std::make_unique<ScriptedServer>();
+        ServerTarget target = row.external ? TlsTarget(server->Port()) : Target(server->Port());
         target.sasl.account = u"alice";
-        target.sasl.password = u"secret";
-        target.sasl.mechanisms = {u"PLAIN"};
+        if (row.external) {
+            target.tlsSettings.certFile = win::Utf8ToUtf16(certificates.ClientCombined());
+            target.sasl.mechanisms = {u"EXTERNAL"};
+        } else {
+            target.sasl.password = u"secret";
+            target.sasl.mechanisms = {u"PLAIN"};
+        }
         target.sasl.continueWithoutLogin = row.continueWithoutLogin;
         connection.Connect(target, options);
-        ASSERT_TRUE(server.Accept());
-        ASSERT_TRUE(server.WaitForLine("NICK"));
-        server.Say(":srv CAP * LS :" + row.offer);
-        if (!row.verdict.empty()) {
-            ASSERT_TRUE(server.WaitForLine("CAP REQ :sasl")) << server.Received();
-            server.Say(":srv CAP quill ACK :sasl");
-            ASSERT_TRUE(server.WaitForLine("AUTHENTICATE PLAIN")) << server.Received();
-            EXPECT_TRUE(SaidProgress("Logging in as alice (PLAIN)...")) << Progress();
-            server.Say("AUTHENTICATE +");
-            ASSERT_TRUE(server.WaitForLine("AUTHENTICATE YWxpY2UAYWxpY2UAc2VjcmV0")) << server.Received();
+        ASSERT_TRUE(server->Accept()) << server->HandshakeError();
+        ASSERT_TRUE(server->WaitForLine("NICK"));
+        server->Say(":srv CAP * LS :" + row.offer);
+        if (!row.mechanism.empty()) {
+            ASSERT_TRUE(server->WaitForLine("CAP REQ :sasl")) << server->Received();
+            server->Say(":srv CAP quill ACK :sasl");
+            ASSERT_TRUE(server->WaitForLine("AUTHENTICATE " + row.mechanism)) << server->Received();
+            EXPECT_TRUE(SaidProgress("Logging in as alice (" + row.mechanism + ")...")) << Progress();
+            server->Say("AUTHENTICATE +");
+            ASSERT_TRUE(server->WaitForLine("AUTHENTICATE " + row.answer + "\r")) << server->Received();
             if (row.verdict == "903") {
-                server.Say(":srv 900 quill quill!quill@127.0.0.1 alice :You are now logged in as alice");
-                server.Say(":srv 903 quill :SASL authentication successful");
+                server->Say(":srv 900 quill quill!quill@127.0.0.1 alice :You are now logged in as alice");
+                server->Say(":srv 903 quill :SASL authentication successful");
             } else {
-                server.Say(":srv 904 quill :SASL authentication failed");
+                server->Say(":srv 904 quill :SASL authentication failed");
             }
         }
         if (row.registers) {
-            ASSERT_TRUE(server.WaitForLine("CAP END")) << server.Received() << Progress();
-            server.Say(":srv 001 quill :Welcome");
+            ASSERT_TRUE(server->WaitForLine("CAP END")) << server->Received() << Progress();
+            server->Say(":srv 001 quill :Welcome");
             ASSERT_TRUE(WaitForState(ConnectionState::Registered)) << Progress();
         } else {
-            ASSERT_TRUE(server.WaitForLine("QUIT")) << server.Received() << Progress();
+            ASSERT_TRUE(server->WaitForLine("QUIT")) << server->Received() << Progress();
             ASSERT_TRUE(WaitForState(ConnectionState::Idle)) << Progress();
             EXPECT_EQ(connection.Final(), FinalReason::LoginFailed);
             EXPECT_TRUE(SaidProgress("Login failed: ")) << Progress();
             // The server would have registered a client that never logged in.
-            EXPECT_FALSE(server.HasLine("CAP END")) << server.Received();
+            EXPECT_FALSE(server->HasLine("CAP END")) << server->Received();
             Advance(10min);
             EXPECT_EQ(connection.State(), ConnectionState::Idle);
         }
