@@ -97,10 +97,10 @@ DialogTemplate Options()
 }
 
 // Taller than the room above the tabs, so it scrolls: nothing reaches past x 126, where the scroll
-// bar begins.
+// bar begins. The selected server's TLS and login follow its port and password.
 DialogTemplate ServerPage()
 {
-    return Page(186, {
+    return Page(338, {
         Label(u"Nickname", {3, 3, 123, 8}),
         Edit(1000, {3, 12, 123, 12}),
         Label(u"Alternative Nickname", {3, 27, 123, 8}),
@@ -115,12 +115,29 @@ DialogTemplate ServerPage()
         Edit(1007, {3, 109, 34, 12}, win::ES_NUMBER),
         Label(u"Password (optional)", {40, 100, 86, 8}),
         Edit(1016, {40, 109, 86, 12}, win::ES_PASSWORD),
-        Check(1004, u"Reconnect automatically", {3, 125, 123, 10}),
-        Label(u"Default Quit Message", {3, 139, 123, 8}),
-        Edit(1026, {3, 148, 123, 12}),
-        Label(u"Text Encoding:", {3, 164, 123, 8}),
-        Radio(1105, u"UTF-8", {3, 174, 47, 10}, true),
-        Radio(1106, u"System Default", {52, 174, 74, 10}),
+        Check(1120, u"Use TLS", {3, 125, 123, 10}),
+        Label(u"Client certificate (optional)", {3, 139, 123, 8}),
+        Edit(1121, {3, 148, 103, 12}),
+        Push(1122, u"...", {108, 147, 18, 14}),
+        Label(u"Client key file (optional)", {3, 163, 123, 8}),
+        Edit(1123, {3, 172, 103, 12}),
+        Push(1124, u"...", {108, 171, 18, 14}),
+        Label(u"SASL account", {3, 187, 60, 8}),
+        Edit(1125, {3, 196, 60, 12}),
+        Label(u"SASL password", {66, 187, 60, 8}),
+        Edit(1126, {66, 196, 60, 12}, win::ES_PASSWORD),
+        Label(u"SASL mechanism", {3, 211, 123, 8}),
+        Item(win::WC_COMBOBOX, 1127, u"", {3, 220, 123, 80}, TabStop | win::CBS_DROPDOWNLIST | win::WS_VSCROLL),
+        Label(u"ECDSA key file (optional)", {3, 236, 123, 8}),
+        Edit(1128, {3, 245, 103, 12}),
+        Push(1129, u"...", {108, 244, 18, 14}),
+        Check(1130, u"Continue without login if it fails", {3, 261, 123, 10}),
+        Check(1004, u"Reconnect automatically", {3, 275, 123, 10}),
+        Label(u"Default Quit Message", {3, 289, 123, 8}),
+        Edit(1026, {3, 298, 123, 12}),
+        Label(u"Text Encoding:", {3, 314, 123, 8}),
+        Radio(1105, u"UTF-8", {3, 324, 47, 10}, true),
+        Radio(1106, u"System Default", {52, 324, 74, 10}),
     });
 }
 

@@ -49,6 +49,17 @@
 #include <vector>
 
 namespace quillon {
+
+void PrintTo(const HostEntry& entry, std::ostream* out)
+{
+    using win::Utf16ToUtf8;
+    *out << '"' << Utf16ToUtf8(entry.Host) << "\" " << entry.Port << " pass \"" << Utf16ToUtf8(entry.Pass) << '"'
+         << (entry.Tls ? " tls" : " plain") << " cert \"" << Utf16ToUtf8(entry.ClientCert) << "\" key \""
+         << Utf16ToUtf8(entry.ClientKey) << "\" sasl \"" << Utf16ToUtf8(entry.SaslAccount) << "\" \""
+         << Utf16ToUtf8(entry.SaslPassword) << "\" " << Utf16ToUtf8(entry.SaslMechanism) << " key \""
+         << Utf16ToUtf8(entry.SaslKey) << '"' << (entry.SaslContinue ? " continue" : "");
+}
+
 namespace {
 
 using namespace win;
@@ -163,6 +174,25 @@ void ScrollToEnd(HWND dialog)
         headless::Tap((r.left + r.right) / 2, r.bottom - GetSystemMetrics(SM_CYVSCROLL) - 4);
 }
 
+// Taps the scroll bar's arrows until the control is inside the room above the tabs.
+void ScrollIntoView(HWND dialog, HWND control)
+{
+    HWND bar = GetDlgItem(dialog, IDC_OPTIONS_SCROLLBAR);
+    const RECT room = ScreenRectOf(GetDlgItem(dialog, IDC_OPTIONS_PAGEHOST));
+    const RECT track = ScreenRectOf(bar);
+    const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+    for (int i = 0; i < 400 && IsWindowVisible(bar); ++i) {
+        const RECT r = ScreenRectOf(control);
+        if (r.top < room.top)
+            headless::Tap((track.left + track.right) / 2, track.top + arrow / 2);
+        else if (r.bottom > room.bottom)
+            headless::Tap((track.left + track.right) / 2, track.bottom - arrow / 2);
+        else
+            return;
+    }
+    ADD_FAILURE() << "control " << GetDlgCtrlID(control) << " cannot be scrolled into the room";
+}
+
 bool Checked(HWND button) { return SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The shell's Done button at the right end of the task bar, over the dialog's top.
@@ -222,6 +252,14 @@ std::vector<gdi::Pixel> ExampleOf(HWND button, std::u16string_view line, COLORRE
 }
 
 // ---- Comparing settings copies ----
+
+// A server as the dialog adds it when only these are typed: with TLS.
+HostEntry TlsEntry(std::u16string host, std::uint16_t port, std::u16string pass)
+{
+    HostEntry entry{std::move(host), port, std::move(pass)};
+    entry.Tls = true;
+    return entry;
+}
 
 // The names of the settings in which two copies differ ("hosts" and "formats" for the lists).
 std::vector<std::string> Differences(const Options& a, const Options& b)
@@ -474,9 +512,9 @@ TEST_F(OptionsDlgTest, DoneWritesWhatEachPageEditsAndCancelWritesNothing)
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_NICKNAME), u"newnick");
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_ALT_NICKNAME), u"newnick_");
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_REALNAME), u"New Name");
-        TapControl(ControlOf(dialog, IDC_PAGE_SERVER, IDC_RECONNECT));
         // The page is taller than the room: its last rows are reached by scrolling.
         ScrollToEnd(dialog);
+        TapControl(ControlOf(dialog, IDC_PAGE_SERVER, IDC_RECONNECT));
         TypeInto(ControlOf(dialog, IDC_PAGE_SERVER, IDC_QUITMSG), u"later");
         TapControl(ControlOf(dialog, IDC_PAGE_SERVER, IDC_ENCODING_SYSTEM));
 
@@ -608,22 +646,29 @@ TEST_F(OptionsDlgTest, DoneAddsOrUpdatesTheTypedServerAndMakesItCurrent)
         HostEntry expected;
     };
     const Row rows[] = {
-        {"a new server is appended", u"irc.new.org", u"6697", u"secret", 4, 3, {u"irc.new.org", 6697, u"secret"}},
-        {"a known one in other letter case is updated, its name kept", u"IRC.ALPHA.NET", u"7001", u"pw", 3, 1,
-         {u"irc.alpha.net", 7001, u"pw"}},
-        {"port 0 is unusable", u"irc.new.org", u"0", u"", 4, 3, {u"irc.new.org", 6667, u""}},
-        {"port 70000 is unusable", u"irc.new.org", u"70000", u"", 4, 3, {u"irc.new.org", 6667, u""}},
-        {"no port at all", u"irc.new.org", u"", u"", 4, 3, {u"irc.new.org", 6667, u""}},
-        {"the highest port", u"irc.new.org", u"65535", u"", 4, 3, {u"irc.new.org", 65535, u""}},
+        {"a new server is appended, with TLS", u"irc.new.org", u"6697", u"secret", 4, 3,
+         TlsEntry(u"irc.new.org", 6697, u"secret")},
+        {"a known one in other letter case is updated, its name and plain connection kept", u"IRC.ALPHA.NET", u"7001",
+         u"pw", 3, 1, {u"irc.alpha.net", 7001, u"pw"}},
+        {"port 0 is unusable: the TLS port", u"irc.new.org", u"0", u"", 4, 3, TlsEntry(u"irc.new.org", 6697, u"")},
+        {"port 70000 is unusable", u"irc.new.org", u"70000", u"", 4, 3, TlsEntry(u"irc.new.org", 6697, u"")},
+        {"no port at all", u"irc.new.org", u"", u"", 4, 3, TlsEntry(u"irc.new.org", 6697, u"")},
+        {"the highest port", u"irc.new.org", u"65535", u"", 4, 3, TlsEntry(u"irc.new.org", 65535, u"")},
         {"a port typed after the name wins over the port field", u"irc.new.org:7002", u"6697", u"", 4, 3,
-         {u"irc.new.org", 7002, u""}},
+         TlsEntry(u"irc.new.org", 7002, u"")},
         {"an IPv6 address in brackets with its port", u"[2001:db8::5]:7003", u"6697", u"", 4, 3,
-         {u"2001:db8::5", 7003, u""}},
-        {"an IPv6 address in brackets takes the port field's", u"[::1]", u"6697", u"", 4, 3, {u"::1", 6697, u""}},
+         TlsEntry(u"2001:db8::5", 7003, u"")},
+        {"an IPv6 address in brackets takes the port field's", u"[::1]", u"6697", u"", 4, 3,
+         TlsEntry(u"::1", 6697, u"")},
         {"a bare IPv6 address takes the port field's", u"2001:db8::5", u"6698", u"", 4, 3,
-         {u"2001:db8::5", 6698, u""}},
+         TlsEntry(u"2001:db8::5", 6698, u"")},
         {"a known server with a port after its name", u"irc.alpha.net:7005", u"6697", u"", 3, 1,
          {u"irc.alpha.net", 7005, u""}},
+        {"ircs:// turns a known server to TLS, on 6697 without a port", u"ircs://irc.alpha.net", u"7000", u"", 3, 1,
+         TlsEntry(u"irc.alpha.net", 6697, u"")},
+        {"irc:// names a plain connection", u"irc://irc.new.org:6668", u"6697", u"", 4, 3,
+         {u"irc.new.org", 6668, u""}},
+        {"irc:// without a port: 6667", u"irc://irc.new.org/", u"6697", u"", 4, 3, {u"irc.new.org", 6667, u""}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -654,7 +699,7 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
         {"a host name", u"irc.libera.chat", false},
         {"an IPv6 address", u"2001:db8::1", false},
         {"the IPv6 loopback", u"::1", false},
-        {"an IPv6 address with its port", u"[::1]:6698", false, HostEntry{u"::1", 6698, u"pw"}},
+        {"an IPv6 address with its port", u"[::1]:6698", false, TlsEntry(u"::1", 6698, u"pw")},
         {"a name in Unicode", u"b\u00FCcher.example", false},
         {"255 characters", std::u16string(251, u'a') + u".net", false},
         {"a backslash", u"irc\\evil.net", true},
@@ -702,7 +747,7 @@ TEST_F(OptionsDlgTest, ANewServerNameTheSettingsCannotKeepIsRefusedAndTheDialogS
         if (!row.refused) {
             EXPECT_EQ(result, IDOK);
             ASSERT_NE(copy.CurrentHost(), nullptr);
-            EXPECT_EQ(*copy.CurrentHost(), row.stored.value_or(HostEntry{row.server, 6697, u"pw"}));
+            EXPECT_EQ(*copy.CurrentHost(), row.stored.value_or(TlsEntry(row.server, 6697, u"pw")));
             EXPECT_EQ(copy.hosts.Count(), 4u);
         } else {
             EXPECT_EQ(result, IDCANCEL);
@@ -762,13 +807,203 @@ TEST_F(OptionsDlgTest, RemoveDeletesTheServerFromTheCopyAtOnce)
         TapControl(remove);
         EXPECT_EQ(copy.hosts.Count(), 0u);
         EXPECT_EQ(TextOf(servers), u"") << "the last server's name does not stay behind";
-        EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PORT)), u"6667");
+        EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PORT)), u"6697") << "a new server's port";
+        EXPECT_TRUE(Checked(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_TLS))) << "and TLS";
         EXPECT_EQ(TextOf(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PASSWORD)), u"") << "nor its password";
         TapControl(remove);
         EXPECT_EQ(copy.hosts.Count(), 0u) << "with nothing selected nothing happens";
     });
     EXPECT_EQ(copy.hosts.Count(), 0u) << "Done does not bring a removed server back";
     EXPECT_EQ(copy.CurrentHost(), nullptr);
+}
+
+// A server with every TLS and login field set.
+HostEntry LoginEntry()
+{
+    HostEntry entry{u"irc.zeta.net", 6697, u"zeta-pass"};
+    entry.Tls = true;
+    entry.ClientCert = u"/home/me/zeta.pem";
+    entry.ClientKey = u"/home/me/zeta.key";
+    entry.SaslAccount = u"alice";
+    entry.SaslPassword = u"sasl-secret";
+    entry.SaslMechanism = u"SCRAM-SHA-256";
+    entry.SaslKey = u"/home/me/ecdsa.pem";
+    entry.SaslContinue = true;
+    return entry;
+}
+
+TEST_F(OptionsDlgTest, TheTlsAndLoginFieldsFollowTheChosenServerAndComeBackOnDone)
+{
+    copy.hosts.Append(LoginEntry());
+    copy.hosts.Append(HostEntry{u"irc.alpha.net", 7000, u""});
+    HostEntry odd{u"Irc.Mid.net", 6668, u""};
+    odd.SaslAccount = u"bob";
+    odd.SaslMechanism = u"SCRAM-SHA-512";
+    copy.hosts.Append(odd);
+    copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
+
+    auto shows = [](HWND dialog, const HostEntry& entry, const std::u16string& mechanism) {
+        auto field = [&](int id) { return ControlOf(dialog, IDC_PAGE_SERVER, id); };
+        EXPECT_EQ(TextOf(field(IDC_SERVER_PORT)), Decimal(entry.Port));
+        EXPECT_EQ(Checked(field(IDC_SERVER_TLS)), entry.Tls);
+        EXPECT_EQ(TextOf(field(IDC_CLIENT_CERT)), entry.ClientCert);
+        EXPECT_EQ(TextOf(field(IDC_CLIENT_KEY)), entry.ClientKey);
+        EXPECT_EQ(TextOf(field(IDC_SASL_ACCOUNT)), entry.SaslAccount);
+        EXPECT_EQ(TextOf(field(IDC_SASL_PASSWORD)), entry.SaslPassword);
+        EXPECT_EQ(ComboSelection(field(IDC_SASL_MECHANISM)), mechanism);
+        EXPECT_EQ(TextOf(field(IDC_SASL_KEY)), entry.SaslKey);
+        EXPECT_EQ(Checked(field(IDC_SASL_CONTINUE)), entry.SaslContinue);
+    };
+    // Shown and confirmed unchanged, nothing changes.
+    const Options before = copy;
+    RunAndConfirm([&](HWND dialog) {
+        shows(dialog, LoginEntry(), u"SCRAM-SHA-256");
+        EXPECT_EQ(ComboRows(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SASL_MECHANISM)),
+                  (std::vector<std::u16string>{u"Automatic", u"PLAIN", u"EXTERNAL", u"SCRAM-SHA-256",
+                                               u"ECDSA-NIST256P-CHALLENGE"}))
+            << "Automatic first, then the mechanisms in a fixed order";
+        EXPECT_NE(GetWindowLongPtr(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SASL_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0)
+            << "masked like the server password";
+    });
+    EXPECT_EQ(Differences(before, copy), std::vector<std::string>{});
+
+    HostEntry edited = LoginEntry();
+    edited.Tls = false;
+    edited.Port = 6667;
+    edited.ClientCert = u"/home/me/other.pem";
+    edited.ClientKey.clear();
+    edited.SaslAccount = u"alice2";
+    edited.SaslPassword = u"new secret";
+    edited.SaslMechanism = u"EXTERNAL";
+    edited.SaslContinue = false;
+    RunAndConfirm([&](HWND dialog) {
+        HWND servers = ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER);
+        ChooseInCombo(servers, u"irc.alpha.net");
+        shows(dialog, HostEntry{u"irc.alpha.net", 7000, u""}, u"Automatic");
+        ChooseInCombo(servers, u"Irc.Mid.net");
+        shows(dialog, odd, u"SCRAM-SHA-512");
+        ChooseInCombo(servers, u"irc.zeta.net");
+        shows(dialog, LoginEntry(), u"SCRAM-SHA-256");
+        auto field = [&](int id) {
+            HWND control = ControlOf(dialog, IDC_PAGE_SERVER, id);
+            ScrollIntoView(dialog, control);
+            return control;
+        };
+        TapControl(field(IDC_SERVER_TLS));
+        EXPECT_EQ(TextOf(field(IDC_SERVER_PORT)), u"6667") << "the plain port in place of the TLS one";
+        TypeInto(field(IDC_CLIENT_CERT), u"/home/me/other.pem");
+        TypeInto(field(IDC_CLIENT_KEY), u"");
+        TypeInto(field(IDC_SASL_ACCOUNT), u"alice2");
+        TypeInto(field(IDC_SASL_PASSWORD), u"new secret");
+        ChooseInCombo(field(IDC_SASL_MECHANISM), u"EXTERNAL");
+        TapControl(field(IDC_SASL_CONTINUE));
+        EXPECT_EQ(*copy.hosts.GetEntry(0), LoginEntry()) << "nothing changes before Done";
+    });
+    EXPECT_EQ(*copy.hosts.GetEntry(0), edited);
+    EXPECT_EQ(*copy.hosts.GetEntry(2), odd) << "a mechanism this version does not list is kept";
+
+    // Automatic stores no name.
+    RunAndConfirm([&](HWND dialog) {
+        HWND mechanism = ControlOf(dialog, IDC_PAGE_SERVER, IDC_SASL_MECHANISM);
+        ScrollIntoView(dialog, mechanism);
+        ChooseInCombo(mechanism, u"Automatic");
+    });
+    EXPECT_EQ(copy.hosts.GetEntry(0)->SaslMechanism, u"");
+}
+
+TEST_F(OptionsDlgTest, ANewServerGetsTlsOnItsPortAndUseTlsSwapsTheStandardPorts)
+{
+    AddHosts();
+    copy.hosts.GetEntry(1)->SaslAccount = u"alpha-account";
+    copy.hosts.SetCurrent(copy.hosts.GetEntry(1));
+    RunAndConfirm([&](HWND dialog) {
+        auto field = [&](int id) { return ControlOf(dialog, IDC_PAGE_SERVER, id); };
+        HWND servers = field(IDC_SERVER);
+        HWND tls = field(IDC_SERVER_TLS);
+        HWND port = field(IDC_SERVER_PORT);
+        EXPECT_FALSE(Checked(tls));
+        EXPECT_EQ(TextOf(field(IDC_SASL_ACCOUNT)), u"alpha-account");
+        TypeInto(ComboEdit(servers), u"irc.libera.chat");
+        EXPECT_TRUE(Checked(tls)) << "a new server";
+        EXPECT_EQ(TextOf(port), u"6697");
+        EXPECT_EQ(TextOf(field(IDC_SERVER_PASSWORD)), u"");
+        EXPECT_EQ(TextOf(field(IDC_SASL_ACCOUNT)), u"") << "no other server's login";
+        TapControl(tls);
+        EXPECT_EQ(TextOf(port), u"6667");
+        TapControl(tls);
+        EXPECT_EQ(TextOf(port), u"6697");
+        TypeInto(port, u"7000");
+        TapControl(tls);
+        EXPECT_EQ(TextOf(port), u"7000") << "a port of its own stays";
+        TapControl(tls);
+        // A known name typed brings that server's fields; "host:port" names it too.
+        TypeInto(ComboEdit(servers), u"irc.alpha.net:7001");
+        EXPECT_FALSE(Checked(tls));
+        EXPECT_EQ(TextOf(field(IDC_SASL_ACCOUNT)), u"alpha-account");
+        TypeInto(ComboEdit(servers), u"irc.libera.chat");
+        EXPECT_TRUE(Checked(tls));
+        EXPECT_EQ(TextOf(port), u"6697");
+        ScrollIntoView(dialog, field(IDC_SASL_ACCOUNT));
+        TypeInto(field(IDC_SASL_ACCOUNT), u"me");
+        TypeInto(field(IDC_SASL_PASSWORD), u"pw");
+    });
+    ASSERT_EQ(copy.hosts.Count(), 4u);
+    HostEntry expected = TlsEntry(u"irc.libera.chat", 6697, u"");
+    expected.SaslAccount = u"me";
+    expected.SaslPassword = u"pw";
+    EXPECT_EQ(*copy.CurrentHost(), expected);
+    EXPECT_EQ(copy.hosts.FindHost(u"irc.alpha.net")->SaslAccount, u"alpha-account");
+}
+
+TEST_F(OptionsDlgTest, TheFileFieldsBrowseForTheirFile)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "options-keys";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "client.pem") << "certificate";
+    std::ofstream(folder / "notes.txt") << "text";
+    const std::u16string chosen = Utf8ToUtf16((folder / "client.pem").string());
+    copy.hosts.Append(TlsEntry(u"irc.example.net", 6697, u""));
+    copy.hosts.SetCurrent(copy.hosts.GetEntry(0));
+    // Each dialog opens in the folder of the file named before, where the filter leaves client.pem.
+    copy.hosts.GetEntry(0)->ClientCert = Utf8ToUtf16((folder / "notes.txt").string());
+    copy.hosts.GetEntry(0)->SaslKey = copy.hosts.GetEntry(0)->ClientCert;
+
+    auto choose = [](const char16_t* title) {
+        return [title](HWND files) {
+            EXPECT_EQ(TextOf(files), title);
+            HWND list = GetDlgItem(files, filedialog::lst1);
+            ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 1) << "only client.pem passes the filter";
+            RECT item{};
+            SendMessage(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+            POINT at = Centre(item);
+            ClientToScreen(list, &at);
+            Tap(at);
+            TapControl(GetDlgItem(files, IDOK));
+        };
+    };
+    EXPECT_EQ(Run({[&](HWND dialog) {
+                       auto field = [&](int id) {
+                           HWND control = ControlOf(dialog, IDC_PAGE_SERVER, id);
+                           ScrollIntoView(dialog, control);
+                           return control;
+                       };
+                       TapControl(field(IDC_CLIENT_CERT_BROWSE));
+                       EXPECT_EQ(TextOf(field(IDC_CLIENT_CERT)), chosen);
+                       TapControl(field(IDC_CLIENT_KEY_BROWSE));
+                       EXPECT_EQ(TextOf(field(IDC_CLIENT_KEY)), u"") << "cancelled: the field stays";
+                       TapControl(field(IDC_SASL_KEY_BROWSE));
+                       EXPECT_EQ(TextOf(field(IDC_SASL_KEY)), chosen);
+                       TapDone(dialog);
+                   },
+                   choose(u"Choose Client Certificate"),
+                   [](HWND files) {
+                       EXPECT_EQ(TextOf(files), u"Choose Client Key");
+                       TapControl(GetDlgItem(files, IDCANCEL));
+                   },
+                   choose(u"Choose ECDSA Key")}),
+              IDOK);
+    EXPECT_EQ(copy.CurrentHost()->ClientCert, chosen);
+    EXPECT_EQ(copy.CurrentHost()->SaslKey, chosen);
 }
 
 // The Server page on the screens of small and large handhelds: no control reaches past the room
@@ -798,13 +1033,39 @@ TEST_P(OptionsDlgScreenTest, TheServerPageFitsTheWidthAndScrollsToItsLastRow)
         std::vector<HWND> controls;
         for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             controls.push_back(child);
-        EXPECT_EQ(controls.size(), 19u) << "every control of the page";
+        EXPECT_EQ(controls.size(), 36u) << "every control of the page";
         for (HWND control : controls)
             EXPECT_TRUE(inRoomSideways(control)) << "control " << GetDlgCtrlID(control) << " is cut at the side";
+        // Labels and check boxes show their whole text (a check box's box takes about a line's height).
+        HDC dc = GetDC(page);
+        for (HWND control : controls) {
+            char16_t className[32] = {};
+            GetClassName(control, className, 32);
+            const std::u16string text = TextOf(control);
+            const bool button = std::u16string_view(className) == WC_BUTTON;
+            if (text.empty() || (std::u16string_view(className) != WC_STATIC && !button))
+                continue;
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            SelectObject(dc, old);
+            RECT r{};
+            GetClientRect(control, &r);
+            const bool pushButton = (GetWindowLongPtr(control, GWL_STYLE) & 0xF) == BS_PUSHBUTTON;
+            const LONG room = r.right - (button && !pushButton ? r.bottom + 2 : 0);
+            EXPECT_LE(extent.cx, room) << Utf16ToUtf8(text) << " is cut";
+        }
+        ReleaseDC(page, dc);
         SaveArtifact("options_server_" + name + ".png");
 
+        // One page down: the TLS and login fields.
+        HWND bar = GetDlgItem(dialog, IDC_OPTIONS_SCROLLBAR);
+        RECT track = ScreenRectOf(bar);
+        headless::Tap((track.left + track.right) / 2, track.bottom - GetSystemMetrics(SM_CYVSCROLL) - 4);
+        SaveArtifact("options_server_" + name + "_login.png");
+
         ScrollToEnd(dialog);
-        for (int id : {IDC_ENCODING_UTF8, IDC_ENCODING_SYSTEM, IDC_QUITMSG}) {
+        for (int id : {IDC_ENCODING_UTF8, IDC_ENCODING_SYSTEM, IDC_QUITMSG, IDC_RECONNECT}) {
             RECT r = ScreenRectOf(ControlOf(dialog, IDC_PAGE_SERVER, id));
             EXPECT_GE(r.top, room.top) << "control " << id;
             EXPECT_LE(r.bottom, room.bottom) << "control " << id << " stays below the room";
@@ -816,7 +1077,7 @@ TEST_P(OptionsDlgScreenTest, TheServerPageFitsTheWidthAndScrollsToItsLastRow)
 
 INSTANTIATE_TEST_SUITE_P(Screens, OptionsDlgScreenTest,
                          ::testing::Values(ScreenCase{"240x320", {240, 320, 96}}, ScreenCase{"320x480", {320, 480, 96}},
-                                           ScreenCase{"480x800", {480, 800, 192}}),
+                                           ScreenCase{"480x640", {480, 640, 192}}, ScreenCase{"480x800", {480, 800, 192}}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string("s") + info.param.name; });
 
 // ---- Format ----
@@ -1148,6 +1409,7 @@ TEST_F(OptionsDlgTest, TheTextEditsHaveTheEditMenu)
     const Row rows[] = {
         {IDC_PAGE_SERVER, IDC_NICKNAME, false},    {IDC_PAGE_SERVER, IDC_REALNAME, true},
         {IDC_PAGE_SERVER, IDC_SERVER, false},      {IDC_PAGE_SERVER, IDC_SERVER_PORT, false},
+        {IDC_PAGE_SERVER, IDC_CLIENT_CERT, false}, {IDC_PAGE_SERVER, IDC_SASL_ACCOUNT, false},
         {IDC_PAGE_SERVER, IDC_QUITMSG, true},      {IDC_PAGE_DISPLAY, IDC_BACKIMAGE, false},
         {IDC_PAGE_FORMAT, IDC_EVENT_FORMAT, true}, {IDC_PAGE_IDENT, IDC_IDENT_USER, false},
         {IDC_PAGE_IDENT, IDC_IDENT_PORT, false},
@@ -1159,6 +1421,9 @@ TEST_F(OptionsDlgTest, TheTextEditsHaveTheEditMenu)
             SCOPED_TRACE(row.id);
             TapTab(dialog, row.page - IDC_PAGE_SERVER);
             HWND edit = ControlOf(dialog, row.page, row.id);
+            // The lower rows of the page are below the room until it scrolls.
+            if (row.page == IDC_PAGE_SERVER)
+                ScrollIntoView(dialog, edit);
             if (row.id == IDC_SERVER)
                 edit = ComboEdit(edit);
             menus.previous[edit] =
@@ -1170,8 +1435,9 @@ TEST_F(OptionsDlgTest, TheTextEditsHaveTheEditMenu)
             EXPECT_EQ(menus.colorOffered, std::vector<bool>{row.colors});
             SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menus.previous[edit]));
         }
-        // The password is no text to copy out or colour.
+        // The passwords are no text to copy out or colour.
         EXPECT_TRUE(AttachEditMenu(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SERVER_PASSWORD), false));
+        EXPECT_TRUE(AttachEditMenu(ControlOf(dialog, IDC_PAGE_SERVER, IDC_SASL_PASSWORD), false));
         headless::PressKey(VK_ESCAPE);
     }});
     watch = nullptr;

@@ -9,6 +9,9 @@
 #include "tests/support/TempHome.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Utf16.h"
+#include "platform/user/controls/Edit.h"
+#include "platform/user/Window.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/Shell.h"
 
@@ -188,6 +191,47 @@ TEST_F(MainWindowTest, WindowsAndTabsAreFoundByNameThroughRenamesAndCloses)
     EXPECT_EQ(Main().FindWindowByName(u"nick[away]"), away);
     EXPECT_EQ(Main().FindWindowByName(u"alice"), Main().FindWindowByName(u"ALICE"));
     EXPECT_TRUE(Main().FindWindowByName(u"alice"));
+}
+
+TEST_F(MainWindowTest, ServerCommandTakesTlsFromItsFlagOrScheme)
+{
+    // Each command stores the server and connects there; only loopback is named.
+    struct Row {
+        const char16_t* command;
+        std::u16string host;
+        std::uint16_t port;
+        bool tls;
+        std::u16string pass;
+    };
+    const Row rows[] = {
+        {u"/server -tls 127.0.0.1", u"127.0.0.1", 6697, true, u""},
+        {u"/server 127.0.0.1", u"127.0.0.1", 6697, true, u""},
+        {u"/server irc://127.0.0.1", u"127.0.0.1", 6667, false, u""},
+        {u"/server ircs://127.0.0.1:7000 pw", u"127.0.0.1", 7000, true, u"pw"},
+        {u"/server 127.0.0.1:7002", u"127.0.0.1", 7002, true, u""},
+        {u"/server -TLS [::1]:7001 pw2", u"::1", 7001, true, u"pw2"},
+        {u"/server ircs://127.0.0.1/#chan", u"::1", 7001, true, u"pw2"},
+        {u"/server ircs://127.0.0.1:0", u"::1", 7001, true, u"pw2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Utf16ToUtf8(row.command));
+        SetFocus(Main().GetInputBar().GetEdit());
+        SetWindowText(Main().GetInputBar().GetEdit(), row.command);
+        headless::PressKey(VK_RETURN);
+        headless::PumpUntilIdle();
+        const HostEntry* current = g_options.CurrentHost();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->Host, row.host);
+        EXPECT_EQ(current->Port, row.port);
+        EXPECT_EQ(current->Tls, row.tls);
+        EXPECT_EQ(current->Pass, row.pass);
+    }
+    const LineStore& lines = Status().GetView().Lines();
+    int refusals = 0;
+    for (int i = 0; i < lines.Count(); ++i)
+        refusals += lines.StrippedText(i).starts_with(u"/server: give the server as");
+    EXPECT_EQ(refusals, 2) << "a path or a port 0 names no server";
+    EXPECT_EQ(g_options.hosts.Count(), 2u);
 }
 
 } // namespace
