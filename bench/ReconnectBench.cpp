@@ -2,10 +2,13 @@
 // loopback: against a private ngircd (plain), and against a welcome server of this tool's own, in
 // plain and inside TLS (the certificate verified against a test CA file, or pinned by its
 // fingerprint, which needs no CA file) taking turns, so that they differ only by TLS; the first TLS
-// connection of the process, which loads OpenSSL, is given on its own. Then, with the ngircd stopped
-// and started again 1 s later, the time from its listening again to the client's new welcome. The
-// window manager runs in real time, so the back-off's timers fire as they would in the program.
-//   reconnect_bench [connects, default 20] [restarts, default 5]
+// connection of the process, which loads OpenSSL, is given on its own. With --inspircd, the same
+// against a private InspIRCd's plaintext and TLS (GnuTLS) listeners; its welcome comes about a
+// second after the registration lines, so only the difference between the two tells. Then, with the
+// ngircd stopped and started again 1 s later, the time from its listening again to the client's new
+// welcome. The window manager runs in real time, so the back-off's timers fire as they would in the
+// program.
+//   reconnect_bench [connects, default 20] [restarts, default 5] [--inspircd]
 
 #include "src/connection/FloodControl.h"
 #include "src/connection/ServerConnection.h"
@@ -16,6 +19,7 @@
 #include "src/net/sockets/SocketNotifyWindow.h"
 #include "src/ui/window/Window.h"
 
+#include "tests/support/InspircdServer.h"
 #include "tests/support/IrcServer.h"
 #include "tests/support/TestCertificates.h"
 
@@ -211,7 +215,40 @@ ServerTarget Target(std::uint16_t port, int i)
     return target;
 }
 
-int MeasureConnects(SocketNotify& notifier, testing::IrcServer& ngircd, int connects)
+// A real server's TLS (InspIRCd's, over GnuTLS) against its own plaintext listener, taking turns.
+int MeasureInspircd(SocketNotify& notifier, const testing::TestCertificates& certificates, int connects)
+{
+    testing::InspircdOptions options;
+    options.certFile = certificates.ServerCert();
+    options.keyFile = certificates.ServerKey();
+    options.services = false;
+    testing::InspircdServer inspircd(options);
+    if (!inspircd.Error().empty()) {
+        std::fprintf(stderr, "InspIRCd did not start, its rows are left out: %s\n", inspircd.Error().c_str());
+        return 0;
+    }
+    Client client(notifier);
+    std::vector<double> plainTimes, tlsTimes;
+    for (int i = 0; i < connects; ++i) {
+        double plainMs = client.TimeConnect(Target(inspircd.PlainPort(), i));
+        ServerTarget target = Target(inspircd.TlsPort(), i);
+        target.tls = true;
+        target.tlsSettings.caFile = win::Utf8ToUtf16(certificates.CaFile());
+        double tlsMs = client.TimeConnect(target);
+        if (plainMs < 0 || tlsMs < 0) {
+            std::fprintf(stderr, "no welcome from InspIRCd (plain %.1f, TLS %.1f)\n", plainMs, tlsMs);
+            return 1;
+        }
+        plainTimes.push_back(plainMs);
+        tlsTimes.push_back(tlsMs);
+    }
+    Report("Connect to 001, InspIRCd, plain", plainTimes);
+    Report("Connect to 001, InspIRCd, TLS (CA file)", tlsTimes);
+    std::printf("InspIRCd TLS / plain (medians): %.2f\n", Median(tlsTimes) / Median(plainTimes));
+    return 0;
+}
+
+int MeasureConnects(SocketNotify& notifier, testing::IrcServer& ngircd, int connects, bool inspircd)
 {
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / "quillon-reconnect-bench";
     std::filesystem::remove_all(directory);
@@ -272,8 +309,9 @@ int MeasureConnects(SocketNotify& notifier, testing::IrcServer& ngircd, int conn
     std::printf("%-52s %.2f ms\n", "Connect to 001, TLS, first (loads OpenSSL)", first);
     std::printf("TLS / plain (medians): %.2f with the CA file, %.2f pinned (%s)\n", Median(tlsTimes) / Median(plainTimes),
                 Median(pinnedTimes) / Median(plainTimes), tlsServer.Description().c_str());
+    int result = inspircd ? MeasureInspircd(notifier, certificates, connects) : 0;
     std::filesystem::remove_all(directory);
-    return 0;
+    return result;
 }
 
 int MeasureRestarts(SocketNotify& notifier, testing::IrcServer& server, int restarts)
@@ -305,8 +343,17 @@ int MeasureRestarts(SocketNotify& notifier, testing::IrcServer& server, int rest
 
 int main(int argc, char** argv)
 {
-    int connects = argc > 1 ? std::atoi(argv[1]) : 20;
-    int restarts = argc > 2 ? std::atoi(argv[2]) : 5;
+    int connects = 20;
+    int restarts = 5;
+    bool inspircd = false;
+    for (int i = 1, position = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--inspircd")
+            inspircd = true;
+        else if (position++ == 0)
+            connects = std::atoi(argv[i]);
+        else
+            restarts = std::atoi(argv[i]);
+    }
     testing::IrcServer server;
     if (!server.Error().empty()) {
         std::fprintf(stderr, "%s\n", server.Error().c_str());
@@ -319,7 +366,7 @@ int main(int argc, char** argv)
     if (win::FAILED(notifier.Create()))
         return 1;
     g_socketNotify = &notifier;
-    int result = MeasureConnects(notifier, server, connects);
+    int result = MeasureConnects(notifier, server, connects, inspircd);
     if (result == 0)
         result = MeasureRestarts(notifier, server, restarts);
     g_socketNotify = nullptr;
