@@ -10,7 +10,8 @@
 // With --serve it is only the server, on a given loopback port, for the real program in its own
 // window (bench/program_memory.sh, bench/tls_memory.sh): it floods as soon as the client joined,
 // prints "flooded" when the PONG came back, and stays connected until the client leaves. With --tls
-// it makes a test CA and its certificates in DIR, prints "ca <file>" and speaks TLS.
+// it makes a test CA and its certificates in DIR, prints "ca <file>" and "fingerprint <hex>" (the
+// server certificate's) and speaks TLS.
 //   client_flood --serve <port> [lines] [--tls DIR]
 
 #include "src/app/Application.h"
@@ -225,7 +226,8 @@ void Report(const char* what, std::vector<double> values, const char* unit, int 
 }
 
 // The test CA and the server's certificate it signs, made in `directory`; exits when they cannot be.
-std::unique_ptr<bench::ServerTls> MakeServerTls(const std::string& directory, std::string& caFile)
+std::unique_ptr<bench::ServerTls> MakeServerTls(const std::string& directory, std::string& caFile,
+                                                std::string* fingerprint = nullptr)
 {
     testing::TestCertificates certificates(directory);
     if (!certificates.Error().empty()) {
@@ -238,6 +240,8 @@ std::unique_ptr<bench::ServerTls> MakeServerTls(const std::string& directory, st
         std::exit(1);
     }
     caFile = certificates.CaFile();
+    if (fingerprint)
+        *fingerprint = testing::TestCertificates::Fingerprint(certificates.ServerCert());
     return tls;
 }
 
@@ -248,9 +252,9 @@ int Serve(unsigned short port, long lines, const std::string& tlsDirectory)
     const std::vector<std::string> flood = FloodLines(lines);
     std::unique_ptr<bench::ServerTls> tls;
     if (!tlsDirectory.empty()) {
-        std::string caFile;
-        tls = MakeServerTls(tlsDirectory, caFile);
-        std::printf("ca %s\n", caFile.c_str());
+        std::string caFile, fingerprint;
+        tls = MakeServerTls(tlsDirectory, caFile, &fingerprint);
+        std::printf("ca %s\nfingerprint %s\n", caFile.c_str(), fingerprint.c_str());
     }
     FloodServer server(flood, port, tls.get());
     std::printf("listening on %u\n", server.Port());

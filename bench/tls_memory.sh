@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in its SDL window under Xvfb, connected and idle, in plain and inside TLS taking
 # turns: its resident memory once it has joined a channel on a loopback server (bench/client_flood
-# --serve, with no flood; for TLS with a test CA it makes, which the program is given with --tls-ca)
-# and answered its PING, and what TLS adds.
+# --serve, with no flood) and answered its PING, and what TLS adds. TLS is measured twice: with the
+# test CA the server makes given by --tls-ca, and with the server's certificate pinned by
+# --tls-fingerprint, which checks it without a CA file (the context the system's store serves).
 #
 #   bench/tls_memory.sh [BUILD_DIR] [ROUNDS]
 #
@@ -26,14 +27,19 @@ client= server=
 trap "[[ -n \$client ]] && kill \$client 2>/dev/null; [[ -n \$server ]] && kill \$server 2>/dev/null; wait 2>/dev/null; rm -rf $work" EXIT
 . "$MEASURE_LIB"
 kb() { awk "/^$2:/ {print \$2}" /proc/$1/status; }
-idle() { # kind (plain or tls) round: connects, waits until idle, records the resident size
+# The resident kB of the mappings of the shared libraries whose names hold the text.
+mapped() { awk -v lib="$2" "/^[0-9a-f]+-[0-9a-f]+ / {m = index(\$0, lib) > 0} m && /^Rss:/ {n += \$2} END {print n + 0}" /proc/$1/smaps; }
+idle() { # kind (plain, tls or pinned) round: connects, waits until idle, records the resident size
   local kind=$1 log=$work/server-$1-$2.log port=$((20000 + RANDOM % 20000))
   local serve=(--serve $port 0) tls=()
-  if [[ $kind == tls ]]; then serve+=(--tls $work/certificates-$2); fi
+  if [[ $kind != plain ]]; then serve+=(--tls $work/certificates-$kind-$2); fi
   "$TM_SERVER" "${serve[@]}" > $log &
   server=$!
   wait_for $log "listening" 10
-  if [[ $kind == tls ]]; then tls=(--tls --tls-ca "$(awk "/^ca / {print \$2}" $log)"); fi
+  case $kind in
+    tls) tls=(--tls --tls-ca "$(awk "/^ca / {print \$2}" $log)") ;;
+    pinned) tls=(--tls --tls-fingerprint "$(awk "/^fingerprint / {print \$2}" $log)") ;;
+  esac
   mkdir -p $work/home-$kind-$2
   QUILLON_HOME=$work/home-$kind-$2 "$TM_QUILLON" --server 127.0.0.1:$port --nick bench --join "#bench" "${tls[@]}" &
   client=$!
@@ -41,8 +47,9 @@ idle() { # kind (plain or tls) round: connects, waits until idle, records the re
   settle $client
   local rss; rss=$(rss $client)
   echo "$rss" >> $work/$kind
-  echo "  $kind, round $2: VmRSS $rss kB (RssAnon $(kb $client RssAnon) kB, RssFile $(kb $client RssFile) kB)"
-  if [[ $kind == tls ]] && ! grep -q "libssl" /proc/$client/maps; then
+  echo "  $kind, round $2: VmRSS $rss kB (RssAnon $(kb $client RssAnon) kB, RssFile $(kb $client RssFile) kB;" \
+    "libssl $(mapped $client libssl.so) kB, libcrypto $(mapped $client libcrypto.so) kB)"
+  if [[ $kind != plain ]] && ! grep -q "libssl" /proc/$client/maps; then
     echo "tls_memory: the program has not loaded libssl: was the connection plain?" >&2
     exit 1
   fi
@@ -54,8 +61,10 @@ median() { sort -n "$1" | awk "{v[NR] = \$1} END {print v[int((NR + 1) / 2)]}"; 
 for ((i = 1; i <= TM_ROUNDS; i++)); do
   idle plain $i
   idle tls $i
+  idle pinned $i
 done
-plain=$(median $work/plain) tls=$(median $work/tls)
-echo "connected, idle, median of $TM_ROUNDS: plain VmRSS $plain kB, TLS $tls kB"
-echo "TLS adds $(awk "BEGIN {printf \"%.2f\", ($tls - $plain) / 1024}") MiB"
+plain=$(median $work/plain) tls=$(median $work/tls) pinned=$(median $work/pinned)
+echo "connected, idle, median of $TM_ROUNDS: plain VmRSS $plain kB, TLS with --tls-ca $tls kB, TLS pinned $pinned kB"
+echo "TLS adds $(awk "BEGIN {printf \"%.2f\", ($tls - $plain) / 1024}") MiB with --tls-ca," \
+  "$(awk "BEGIN {printf \"%.2f\", ($pinned - $plain) / 1024}") MiB pinned"
 '
