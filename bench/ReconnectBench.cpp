@@ -8,7 +8,7 @@
 // ngircd stopped and started again 1 s later, the time from its listening again to the client's new
 // welcome. The window manager runs in real time, so the back-off's timers fire as they would in the
 // program.
-//   reconnect_bench [connects, default 20] [restarts, default 5] [--inspircd]
+//   reconnect_bench [connects, default 20] [restarts, default 5] [--inspircd] [--poll]
 
 #include "src/connection/FloodControl.h"
 #include "src/connection/ServerConnection.h"
@@ -53,9 +53,33 @@ using Clock = std::chrono::steady_clock;
 // handled as soon as it arrives; a thread timer wakes it now and then to see the deadline. (What the
 // socket threads send is handled inside GetMessage, which returns only for posted messages: whoever
 // makes `done` true posts one.)
+// With --poll, the loop the earlier figures came from instead: PeekMessage, and 200 us asleep
+// whenever nothing waits, which every hop between the threads pays.
+bool g_poll = false;
+
+bool Poll(const std::function<bool()>& done, Clock::time_point deadline)
+{
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        win::MSG message;
+        bool any = false;
+        while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) {
+            any = true;
+            win::TranslateMessage(&message);
+            win::DispatchMessage(&message);
+        }
+        if (!any)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
+    if (g_poll)
+        return Poll(done, deadline);
     win::UINT_PTR timer = win::SetTimer(nullptr, 0, 10, nullptr);
     bool reached = true;
     while (!done()) {
@@ -349,6 +373,8 @@ int main(int argc, char** argv)
     for (int i = 1, position = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--inspircd")
             inspircd = true;
+        else if (std::string(argv[i]) == "--poll")
+            g_poll = true;
         else if (position++ == 0)
             connects = std::atoi(argv[i]);
         else
