@@ -73,6 +73,7 @@ namespace quillon::openssl {
     CALL(SSL_CTX_new) \
     CALL(SSL_CTX_free) \
     CALL(SSL_CTX_ctrl) \
+    CALL(SSL_CTX_set_options) \
     CALL(SSL_CTX_set_default_verify_dir) \
     CALL(SSL_CTX_load_verify_locations) \
     CALL(SSL_CTX_set_verify) \

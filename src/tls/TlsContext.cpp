@@ -14,6 +14,9 @@ SSL_CTX* MakeContext(const openssl::SslCalls& ssl, CertificateCallback callback)
     if (!context)
         return nullptr;
     ssl.SSL_CTX_ctrl(context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    // A TLS 1.2 renegotiation would make a write wait for a read, which sending from any thread
+    // over memory buffers cannot do; servers that ask for one get a refusal and go on.
+    ssl.SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
     ssl.SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     ssl.SSL_CTX_set_cert_verify_callback(context, callback, nullptr);
     return context;

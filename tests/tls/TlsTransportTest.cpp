@@ -57,6 +57,32 @@ std::pair<std::string, std::string> DatesOf(const std::string& certFile)
     return dates;
 }
 
+// A self-signed certificate for localhost valid only from tomorrow: trusted as its own anchor, its
+// one fault is its dates.
+void MakeFutureCertificate(const std::string& certFile, const std::string& keyFile)
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 24 * 60 * 60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 30 * 24 * 60 * 60);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Quillon Tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_set_pubkey(cert, key);
+    X509_sign(cert, key, EVP_sha256());
+    FILE* file = std::fopen(certFile.c_str(), "w");
+    PEM_write_X509(file, cert);
+    std::fclose(file);
+    file = std::fopen(keyFile.c_str(), "w");
+    PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(file);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
 class TlsTransportTest : public SocketTest {
 protected:
     static void SetUpTestSuite()
@@ -65,7 +91,10 @@ protected:
         directory_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                                ("quillon-tls-" + std::to_string(getpid())));
         certs_ = new TestCertificates(directory_->string());
+        MakeFutureCertificate(FutureCert(), FutureKey());
     }
+    static std::string FutureCert() { return directory_->string() + "/future.pem"; }
+    static std::string FutureKey() { return directory_->string() + "/future.key"; }
     static void TearDownTestSuite()
     {
         delete certs_;
@@ -227,26 +256,31 @@ TEST_F(TlsTransportTest, RefusesACertificateThatDoesNotVerify)
         const char* description;
         std::string cert;
         std::string key;
-        bool useTestCa;
+        // Empty: the system's store.
+        std::string caFile;
         CertificateFault fault;
         std::string reason;
         std::string issuer;
     } rows[] = {
-        {"expired", certs_->ExpiredCert(), certs_->ExpiredKey(), true, CertificateFault::Expired,
+        {"expired", certs_->ExpiredCert(), certs_->ExpiredKey(), certs_->CaFile(), CertificateFault::Expired,
          "the certificate expired on " + DatesOf(certs_->ExpiredCert()).second, "CN=Quillon Test CA, O=Quillon Tests"},
-        {"wrong name", certs_->WrongNameCert(), certs_->WrongNameKey(), true, CertificateFault::WrongName,
+        {"wrong name", certs_->WrongNameCert(), certs_->WrongNameKey(), certs_->CaFile(), CertificateFault::WrongName,
          "the certificate is for wrong.example, not localhost", "CN=Quillon Test CA, O=Quillon Tests"},
         // The system's store, which knows nothing of the test CA.
-        {"unknown issuer", certs_->ServerCert(), certs_->ServerKey(), false, CertificateFault::UnknownIssuer,
+        {"unknown issuer", certs_->ServerCert(), certs_->ServerKey(), "", CertificateFault::UnknownIssuer,
          "the certificate's issuer is not trusted", "CN=Quillon Test CA, O=Quillon Tests"},
-        {"self-signed", certs_->SelfSignedCert(), certs_->SelfSignedKey(), true, CertificateFault::SelfSigned,
+        {"self-signed", certs_->SelfSignedCert(), certs_->SelfSignedKey(), certs_->CaFile(), CertificateFault::SelfSigned,
          "the certificate is self-signed", "CN=localhost, O=Quillon Tests"},
+        {"not yet valid", FutureCert(), FutureKey(), FutureCert(), CertificateFault::NotYetValid,
+         "the certificate is not valid before " + DatesOf(FutureCert()).first, "CN=localhost, O=Quillon Tests"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.description);
         sink = Sink();
         StartServer(row.cert, row.key);
-        EXPECT_FALSE(Connect(row.useTestCa ? TrustingTestCa() : TlsSettings()));
+        TlsSettings settings;
+        settings.caFile = U16(row.caFile);
+        EXPECT_FALSE(Connect(settings));
         EXPECT_EQ(Outcome(), ConnectFailure(TLS_E_CERTIFICATE_REFUSED));
         ASSERT_TRUE(transport->Refusal());
         const CertificateRefusal& refusal = *transport->Refusal();
