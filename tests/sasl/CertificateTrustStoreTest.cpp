@@ -63,12 +63,16 @@ TEST_F(CertificateTrustStoreTest, OneFingerprintPerHostAndPort)
 
 TEST_F(CertificateTrustStoreTest, RefusesWhatIsNoFingerprint)
 {
+    std::string longer = Fingerprint;
+    longer.append("0");
+    std::string notHex = Fingerprint;
+    notHex[0] = 'g';
     const std::string rows[] = {
         "",
         Fingerprint.substr(1),
-        Fingerprint + "0",
+        longer,
         "3F:78:68:50:E3:87:55:0F:DA:B8:36:ED:7E:6D:C8:81:DE:23:00:1B:0B:1E:E4:B0:A2:C0:B2:A8:F0:F7:D3:C1",
-        "g" + Fingerprint.substr(1),
+        notHex,
     };
     for (const std::string& row : rows)
         EXPECT_EQ(store.Accept(u"irc.example.org", 6697, row), win::E_INVALIDARG) << row;

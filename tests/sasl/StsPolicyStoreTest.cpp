@@ -4,6 +4,9 @@
 
 #include "src/settings/store/StsPolicyStore.h"
 
+#include "src/settings/Options.h"
+#include "src/settings/store/CertificateTrustStore.h"
+
 #include "platform/registry/Registry.h"
 #include "tests/support/RegistryAccess.h"
 #include "tests/support/RestrictedChild.h"
@@ -112,6 +115,20 @@ TEST_F(StsPolicyStoreTest, PolicyIsInTheFileWhenStoreReturns)
     // A store of its own, as a client started again would have.
     StsPolicyStore reopened(HKEY_CURRENT_USER, SettingsPath);
     EXPECT_EQ(reopened.Find(u"irc.example.org", Now), (StsPolicy{6697, Now + 3600}));
+}
+
+TEST_F(StsPolicyStoreTest, SavingTheOptionsKeepsPoliciesAndAcceptedCertificates)
+{
+    const std::string fingerprint(64, 'a');
+    CertificateTrustStore certificates(HKEY_CURRENT_USER, SettingsPath);
+    ASSERT_EQ(store.Store(u"irc.example.org", {6697, Now + 60}), win::S_OK);
+    ASSERT_EQ(certificates.Accept(u"irc.example.org", 6697, fingerprint), win::S_OK);
+    Options options;
+    options.NickName = u"alice";
+    ASSERT_EQ(options.Save(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    ASSERT_EQ(options.Load(HKEY_CURRENT_USER, SettingsPath), win::S_OK);
+    EXPECT_EQ(store.Find(u"irc.example.org", Now), (StsPolicy{6697, Now + 60}));
+    EXPECT_EQ(certificates.Accepted(u"irc.example.org", 6697), fingerprint);
 }
 
 } // namespace

@@ -271,7 +271,11 @@ struct ScramServer::Client {
             Send(":" + options.name + " CAP " + nick + " LS :sasl" +
                  (options.mechanisms.empty() ? "" : "=" + options.mechanisms));
         } else if (subcommand == "REQ") {
-            const bool known = list == "sasl";
+            // Only sasl is offered: a request for anything else is refused whole, as servers do.
+            const std::vector<std::string> names = Split(list, ' ');
+            bool known = !names.empty();
+            for (const std::string& name : names)
+                known = known && name == "sasl";
             Send(":" + options.name + " CAP " + nick + (known ? " ACK :" : " NAK :") + list);
         } else if (subcommand == "END") {
             capEnded = true;
