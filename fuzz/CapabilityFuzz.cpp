@@ -1,6 +1,8 @@
 // Arbitrary lines from a "server" through the parser and the capability negotiation. What it sends
 // is always a CAP line that fits, CAP END goes out at most once a connection, and what it reports as
-// on is exactly what it says is on. A line "!" stands for the welcome, "~" for a new connection.
+// on is exactly what it says is on. A line "!" stands for the welcome, "~" for a new connection; an
+// offered "sts=end" ends the connection from inside the handler, as an STS upgrade does, after which
+// nothing more is sent for that message.
 
 #include "src/connection/CapabilityNegotiation.h"
 #include "src/irc/Reader.h"
@@ -29,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillon;
     int ends = 0;
     std::set<std::u16string> reported;
+    bool ended = false;
     CapabilityNegotiation negotiation([&](std::u16string_view line) {
+        Check(!ended);
         Check(line.starts_with(u"CAP ") && line.size() <= 510);
         for (char16_t c : line)
             Check(c != u'\r' && c != u'\n' && c != 0);
@@ -47,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     negotiation.Hold();
                             }});
     }
+    // Never asked for; heard when offered.
+    negotiation.AddRow({u"sts", false, {}, [&](std::u16string_view value) {
+                            if (value != u"end")
+                                return;
+                            negotiation.Reset();
+                            Check(reported.empty());
+                            ended = true;
+                            ends = 0;
+                        }});
     negotiation.Begin();
 
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -57,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
+        // A line after the end belongs to the next connection.
+        ended = false;
         if (line == "!") {
             negotiation.OnRegistered();
         } else if (line == "~") {

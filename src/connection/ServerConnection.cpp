@@ -99,18 +99,6 @@ std::u16string ForStatusEvent(std::u16string text)
     return text;
 }
 
-bool ListsWord(std::u16string_view list, std::u16string_view word)
-{
-    std::size_t pos = 0;
-    while (pos <= list.size()) {
-        std::size_t end = std::min(list.find(u' ', pos), list.size());
-        if (list.substr(pos, end - pos) == word)
-            return true;
-        pos = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 class ServerConnection::InTransportCall {
@@ -129,10 +117,11 @@ ServerConnection::ServerConnection(Session& session, Reader& reader, SocketNotif
       reader_(reader),
       notify_(notify),
       flood_(flood),
-      sasl_([this](std::u16string_view line) { session_.Raw(line); },
-            [this](bool succeeded, std::u16string_view reason) { OnSaslFinished(succeeded, std::u16string(reason)); }),
       rejoin_(session),
       negotiation_([this](std::u16string_view line) { session_.Raw(line); }),
+      login_(negotiation_, {[this](std::u16string_view line) { session_.Raw(line); },
+                            [this](std::u16string text) { Progress(std::move(text)); },
+                            [this](std::u16string reason) { OnLoginFailed(std::move(reason)); }}),
       watch_([this] { Lose(u"the server has not read anything for 60 s"); }),
       connectTimer_([this] { OnConnectTimeout(); }),
       welcomeTimer_([this] { OnWelcomeTimeout(); }),
@@ -143,11 +132,8 @@ ServerConnection::ServerConnection(Session& session, Reader& reader, SocketNotif
 {
     // Asked for so that capabilities may come and go while connected; later rows add features.
     negotiation_.AddRow({u"cap-notify", true, {}, {}});
-    // Asked for by the connections that log in.
-    negotiation_.AddRow({u"sasl", false, [this](bool enabled, std::u16string_view) { OnSaslEnabled(enabled); }, {}});
     // Never asked for: the server's policy is in the value it lists.
     negotiation_.AddRow({u"sts", false, {}, [this](std::u16string_view value) { OnStsOffered(value); }});
-    sasl_.SetMechanismStarted([this](std::u16string_view mechanism) { OnSaslMechanismStarted(mechanism); });
     flood_.SetOverflowHandler([this] { Lose(u"more than 1 MB of lines waited to be sent"); });
     flood_.SetTransportBacklog([this] { return transport_ ? transport_->QueuedBytes() : 0; });
 }
@@ -277,9 +263,7 @@ void ServerConnection::StartAttempt()
     pingOutstanding_ = false;
     sawLine_ = false;
     sawBytes_ = false;
-    saslHold_ = false;
-    saslOutcome_.reset();
-    sasl_.Reset();
+    login_.Reset();
     // A fresh burst, and NICK and USER uncounted again until the welcome.
     flood_.Reset();
     flood_.SetPace(options_.floodBurst, options_.floodIntervalMs);
@@ -561,14 +545,9 @@ void ServerConnection::StartRegistration(std::u16string_view host)
     welcomeTimer_.Start(WelcomeTimeoutMs);
     // CAP LS first: a server that knows CAP holds the registration until CAP END, one that does not
     // answers 421 and registers with what follows.
-    bool login = attemptTarget_.sasl.Wanted();
-    negotiation_.SetRequest(u"sasl", login);
     negotiation_.Begin();
-    if (login) {
-        // CAP END waits for the login, which waits for the server's list and its ACK.
-        negotiation_.Hold();
-        saslHold_ = true;
-    }
+    // EXTERNAL logs in with the client certificate, which only a TLS connection presents.
+    login_.Start(attemptTarget_.sasl, attemptTarget_.tls && !attemptTarget_.tlsSettings.certFile.empty());
     capTimer_.Start(CapTimeoutMs);
     if (!target_.password.empty())
         session_.Pass(target_.password);
@@ -581,8 +560,7 @@ void ServerConnection::OnCapTimeout()
 {
     if (state_ == ConnectionState::Registering && !negotiation_.IsDone()) {
         negotiation_.GiveUp();
-        if (saslHold_)
-            OnLoginFailed(u"the server offers no SASL login");
+        login_.OnNoCapabilities();
     }
 }
 
@@ -655,8 +633,7 @@ void ServerConnection::OnEvent(NetworkEvent& event)
         if (win::EqualsNoCase(event.Param(1), u"CAP") && !negotiation_.IsDone()) {
             capTimer_.Stop();
             negotiation_.GiveUp();
-            if (saslHold_)
-                OnLoginFailed(u"the server offers no SASL login");
+            login_.OnNoCapabilities();
         }
         break;
     case 432:
@@ -675,88 +652,21 @@ void ServerConnection::OnEvent(NetworkEvent& event)
         if (win::EqualsNoCase(event.strCommand, u"CAP")) {
             capTimer_.Stop();
             negotiation_.OnEvent(event);
-            CheckSaslOffered(event);
-        } else if (win::EqualsNoCase(event.strCommand, u"AUTHENTICATE")) {
-            sasl_.OnEvent(event);
-            ApplySaslOutcome();
         }
         break;
     default:
-        if (event.idEvent >= 900 && event.idEvent <= 908) {
-            sasl_.OnEvent(event);
-            ApplySaslOutcome();
-        }
         break;
     }
+    // After the negotiation took a CAP message: the login looks at what it left.
+    login_.OnEvent(event);
 }
 
 // --- SASL ---------------------------------------------------------------------------------------
 
-void ServerConnection::CheckSaslOffered(const NetworkEvent& event)
+void ServerConnection::OnLoginFailed(std::u16string reason)
 {
-    if (!saslHold_ || sasl_.InProgress() || !IsActive(state_))
-        return;
-    if (negotiation_.IsListed() && !negotiation_.Offered(u"sasl")) {
-        OnLoginFailed(u"the server offers no SASL login");
-        return;
-    }
-    // "CAP * NAK :sasl ...": the request is refused whole.
-    if (win::EqualsNoCase(event.Param(1), u"NAK") && ListsWord(event.Param(event.ParamCount() - 1), u"sasl"))
-        OnLoginFailed(u"the server refused to turn SASL on");
-}
-
-void ServerConnection::OnSaslEnabled(bool enabled)
-{
-    // Only the first ACK of a registration starts the login; a new value later changes nothing.
-    if (!enabled || !saslHold_ || sasl_.InProgress())
-        return;
-    const std::u16string* offered = negotiation_.Offered(u"sasl");
-    bool clientCertificate = attemptTarget_.tls && !attemptTarget_.tlsSettings.certFile.empty();
-    sasl_.Begin(attemptTarget_.sasl, clientCertificate, offered ? std::u16string_view(*offered) : std::u16string_view());
-    ApplySaslOutcome();
-}
-
-void ServerConnection::OnSaslMechanismStarted(std::u16string_view mechanism)
-{
-    const std::u16string& account = attemptTarget_.sasl.account;
-    Progress(account.empty() ? win::Format(u"Logging in (%s)...", mechanism)
-                             : win::Format(u"Logging in as %s (%s)...", account, mechanism));
-}
-
-void ServerConnection::OnSaslFinished(bool succeeded, std::u16string reason)
-{
-    // Acted on once the login's own call has returned: ending the connection resets it.
-    saslOutcome_.emplace(succeeded, std::move(reason));
-}
-
-void ServerConnection::ApplySaslOutcome()
-{
-    if (!saslOutcome_)
-        return;
-    auto [succeeded, reason] = std::move(*saslOutcome_);
-    saslOutcome_.reset();
-    if (!saslHold_ || !IsActive(state_))
-        return;
-    if (!succeeded) {
-        OnLoginFailed(reason);
-        return;
-    }
-    saslHold_ = false;
-    const std::u16string& account = sasl_.Account().empty() ? attemptTarget_.sasl.account : sasl_.Account();
-    Progress(account.empty() ? std::u16string(u"Logged in") : u"Logged in as " + account);
-    negotiation_.Release();
-}
-
-void ServerConnection::OnLoginFailed(std::u16string_view reason)
-{
-    saslHold_ = false;
-    if (attemptTarget_.sasl.continueWithoutLogin) {
-        Progress(u"Login failed: " + std::u16string(reason) + u"; going on without logging in");
-        negotiation_.Release();
-        return;
-    }
     session_.Quit(u"");
-    Stop(FinalReason::LoginFailed, u"Login failed: " + std::u16string(reason) + u"; not reconnecting");
+    Stop(FinalReason::LoginFailed, u"Login failed: " + reason + u"; not reconnecting");
 }
 
 // --- STS ----------------------------------------------------------------------------------------
@@ -832,9 +742,7 @@ void ServerConnection::TearDown()
         transport_->Close();
     closing_ = false;
     flood_.Reset();
-    saslHold_ = false;
-    saslOutcome_.reset();
-    sasl_.Reset();
+    login_.Reset();
     negotiation_.Reset();
     if (ident_)
         ident_->Stop();

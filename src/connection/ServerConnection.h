@@ -21,11 +21,11 @@
 #include "src/connection/NickFallback.h"
 #include "src/connection/ReconnectBackoff.h"
 #include "src/connection/RejoinList.h"
+#include "src/connection/SaslLogin.h"
 #include "src/connection/SendProgressWatch.h"
 #include "src/core/EventSink.h"
 #include "src/net/TransportSink.h"
 #include "src/net/sockets/NotifyTimer.h"
-#include "src/sasl/SaslAuthentication.h"
 #include "src/sasl/SaslCredentials.h"
 #include "src/tls/CertificateRefusal.h"
 #include "src/tls/TlsSettings.h"
@@ -189,16 +189,8 @@ private:
     // A stop a retry cannot help: the sentence, then Idle.
     void Stop(FinalReason reason, std::u16string sentence);
     std::int64_t UnixNow() const;
-    // SASL.
-    void OnSaslEnabled(bool enabled);
-    void OnSaslFinished(bool succeeded, std::u16string reason);
-    // After Begin or OnEvent of the login returned: acts on how it ended.
-    void ApplySaslOutcome();
-    // After a CAP message: the server's list ended without sasl, or it refused it.
-    void CheckSaslOffered(const NetworkEvent& event);
-    // Stops the connection, or goes on without login when the server's settings say so.
-    void OnLoginFailed(std::u16string_view reason);
-    void OnSaslMechanismStarted(std::u16string_view mechanism);
+    // QUIT, and no retry: the server is not to be used without the login.
+    void OnLoginFailed(std::u16string reason);
     // STS.
     void OnStsOffered(std::u16string_view value);
     void SetState(ConnectionState state);
@@ -244,17 +236,13 @@ private:
     bool stsAttempt_ = false;
     std::optional<CertificateRefusal> pendingRefusal_;
     ConnectionOptions options_;
-    SaslAuthentication sasl_;
-    // The login's end, kept until the call that reported it returned: {succeeded, reason}.
-    std::optional<std::pair<bool, std::u16string>> saslOutcome_;
-    // The hold on CAP END while SASL is wanted and not yet over.
-    bool saslHold_ = false;
     // Received on this plain attempt: whether a line ended, and whether anything came at all.
     bool sawLine_ = false;
     bool sawBytes_ = false;
     std::vector<ChannelJoin> welcomeJoins_;
     RejoinList rejoin_;
     CapabilityNegotiation negotiation_;
+    SaslLogin login_;
     NickFallback fallback_;
     ReconnectBackoff backoff_;
     SendProgressWatch watch_;

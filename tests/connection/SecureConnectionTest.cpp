@@ -10,6 +10,7 @@
 #include "src/settings/store/StsPolicyStore.h"
 #include "src/tls/CertificateRefusal.h"
 
+#include "tests/support/IrcServer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestCertificates.h"
 
@@ -211,7 +212,7 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
 {
     struct Case {
         const char* what;
-        // The server's capabilities.
+        // The server's answer to CAP LS.
         std::string offer;
         // The mechanism the client names, the answer it gives to "AUTHENTICATE +", and the server's
         // verdict (903 or 904); no mechanism when no exchange comes.
@@ -226,16 +227,18 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
     };
     const std::string plain = "YWxpY2UAYWxpY2UAc2VjcmV0";
     const Case cases[] = {
-        {"PLAIN accepted", "sasl=PLAIN,EXTERNAL multi-prefix", "PLAIN", plain, "903", false, false, true,
+        {"PLAIN accepted", ":srv CAP * LS :sasl=PLAIN,EXTERNAL multi-prefix", "PLAIN", plain, "903", false, false, true,
          "Logged in as alice"},
-        {"PLAIN refused", "sasl=PLAIN", "PLAIN", plain, "904", false, false, false, "; not reconnecting"},
-        {"refused, going on without", "sasl=PLAIN", "PLAIN", plain, "904", true, false, true,
+        {"PLAIN refused", ":srv CAP * LS :sasl=PLAIN", "PLAIN", plain, "904", false, false, false, "; not reconnecting"},
+        {"refused, going on without", ":srv CAP * LS :sasl=PLAIN", "PLAIN", plain, "904", true, false, true,
          "; going on without logging in"},
-        {"no sasl offered", "multi-prefix", "", "", "", false, false, false,
+        {"no sasl offered", ":srv CAP * LS :multi-prefix", "", "", "", false, false, false,
          "Login failed: the server offers no SASL login; not reconnecting"},
-        {"no sasl offered, going on without", "multi-prefix", "", "", "", true, false, true,
+        {"no sasl offered, going on without", ":srv CAP * LS :multi-prefix", "", "", "", true, false, true,
          "going on without logging in"},
-        {"EXTERNAL with the client certificate", "sasl=EXTERNAL,PLAIN", "EXTERNAL", "+", "903", false, true, true,
+        {"no CAP at all", ":srv 421 * CAP :Unknown command", "", "", "", false, false, false,
+         "Login failed: the server offers no SASL login; not reconnecting"},
+        {"EXTERNAL with the client certificate", ":srv CAP * LS :sasl=EXTERNAL,PLAIN", "EXTERNAL", "+", "903", false, true, true,
          "Logged in as alice"},
     };
     for (const Case& row : cases) {
@@ -257,7 +260,7 @@ TEST_F(SecureConnectionTest, SaslLoginEndsRegistrationOrStopsWithoutRetry)
         connection.Connect(target, options);
         ASSERT_TRUE(server->Accept()) << server->HandshakeError();
         ASSERT_TRUE(server->WaitForLine("NICK"));
-        server->Say(":srv CAP * LS :" + row.offer);
+        server->Say(row.offer);
         if (!row.mechanism.empty()) {
             ASSERT_TRUE(server->WaitForLine("CAP REQ :sasl")) << server->Received();
             server->Say(":srv CAP quill ACK :sasl");
@@ -365,6 +368,60 @@ TEST_F(SecureConnectionTest, AnStsPortMovesThePlaintextConnectionToTlsAndItsPoli
     ASSERT_TRUE(plain.Accept());
     ASSERT_TRUE(plain.WaitForLine("CAP LS 302"));
     EXPECT_FALSE(connection.AttemptTarget().tls);
+}
+
+TEST_F(SecureConnectionTest, StsValuesThatMoveNothing)
+{
+    struct Case {
+        const char* what;
+        bool tls;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"plaintext, a duration without a port", false, "duration=300"},
+        {"plaintext, a malformed port", false, "port=66000,duration=300"},
+        {"TLS, a port without a duration", true, "port=6697"},
+        {"TLS, a malformed duration", true, "duration=soon"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<ScriptedServer> server =
+            row.tls ? std::make_unique<ScriptedServer>(certificates.ServerCert(), certificates.ServerKey())
+                    : std::make_unique<ScriptedServer>();
+        connection.Connect(row.tls ? TlsTarget(server->Port()) : Target(server->Port()), options);
+        ASSERT_TRUE(server->Accept()) << server->HandshakeError();
+        ASSERT_TRUE(server->WaitForLine("NICK"));
+        server->Say(":srv CAP * LS :sts=" + row.value);
+        ASSERT_TRUE(server->WaitForLine("CAP END")) << server->Received();
+        server->Say(":srv 001 quill :Welcome");
+        ASSERT_TRUE(WaitForState(ConnectionState::Registered)) << Progress();
+        EXPECT_FALSE(server->HasLine("QUIT"));
+        EXPECT_EQ(connection.AttemptTarget().tls, row.tls);
+        EXPECT_FALSE(policies.Find(u"127.0.0.1", unixNow));
+        connection.Disconnect(u"");
+    }
+}
+
+TEST_F(SecureConnectionTest, AfterAnStsUpgradeEveryRetryStaysOnTls)
+{
+    ScriptedServer plain;
+    // Nothing listens on the port the server names.
+    const unsigned short securePort = FindFreePort();
+    connection.Connect(Target(plain.Port()), options);
+    ASSERT_TRUE(plain.Accept());
+    ASSERT_TRUE(plain.WaitForLine("NICK"));
+    plain.Say(":srv CAP * LS :sts=port=" + std::to_string(securePort));
+    ASSERT_TRUE(WaitForState(ConnectionState::WaitingToReconnect)) << Progress();
+    EXPECT_TRUE(plain.WaitForClientClose());
+    plain.Close();
+    for (int retry = 0; retry < 2; ++retry) {
+        Advance(std::chrono::seconds(2 << retry));
+        ASSERT_TRUE(PumpUntil([&] { return connection.Attempt() == retry + 2; })) << Progress();
+        EXPECT_TRUE(connection.AttemptTarget().tls);
+        EXPECT_EQ(connection.AttemptTarget().port, securePort);
+        ASSERT_TRUE(WaitForState(ConnectionState::WaitingToReconnect)) << Progress();
+    }
+    EXPECT_FALSE(plain.Accept(100ms)) << "never plaintext again";
 }
 
 TEST_F(SecureConnectionTest, ACertificateRefusedWhereStsAsksForTlsCannotBeAccepted)
