@@ -1,5 +1,7 @@
 // Arbitrary text as a typed server address. A usable result names a host without brackets and a
-// port from 1 to 65535, and written back in its canonical form it reads as the same server.
+// port from 1 to 65535, and written back in its canonical form it reads as the same server. The
+// same text after "ircs://" or "irc://" names the same server, on the scheme's port when it names
+// none.
 
 #include "src/irc/ServerAddress.h"
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillon;
     const std::u16string text = win::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), size));
     const ServerAddressText parsed = ParseServerText(text);
+    for (const auto& [prefix, scheme, port] : {std::tuple{u"ircs://", ServerScheme::Ircs, DefaultTlsServerPort},
+                                               std::tuple{u"irc://", ServerScheme::Irc, DefaultServerPort}}) {
+        const ServerUrlText url = ParseServerUrl(prefix + text);
+        Check(url.scheme == scheme);
+        if (text.find(u'/') == std::u16string::npos) {
+            Check(url.address.host == parsed.host && url.address.hasPort == parsed.hasPort);
+            Check(url.address.port == (parsed.hasPort ? parsed.port : port));
+        } else if (url.address.Usable()) {
+            Check(url.address.host.find(u'/') == std::u16string::npos);
+        }
+    }
     Check(parsed.hasPort || parsed.port == DefaultServerPort);
     Check(parsed.host.size() <= text.size());
     if (!parsed.Usable())

@@ -135,8 +135,8 @@ int main(int argc, char** argv)
     if (win::registry::EnsureConfigDirectory(folder) == 0 || !folder.empty()) {
         instanceTitle = quillon::InstanceTitle(folder);
         instanceLock.emplace(folder);
-        if (int exitCode = HandOverUnlessFirst(*instanceLock, instanceTitle, folder, quillon::HandOverArguments(arguments));
-            exitCode >= 0)
+        const std::vector<std::string> handed = quillon::HandOverArguments(arguments, line);
+        if (int exitCode = HandOverUnlessFirst(*instanceLock, instanceTitle, folder, handed); exitCode >= 0)
             return exitCode;
     }
 

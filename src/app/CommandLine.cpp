@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,8 +161,10 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
     int file = OpenForReading(path);
     if (file < 0)
         return CannotRead(option, path);
-    std::string bytes;
     std::array<char, 256> buffer{};
+    // Room for all that is read, so no copy of the secret is left behind in freed memory.
+    std::string bytes;
+    bytes.reserve(MaxSecretLength + buffer.size() + 1);
     bool ended = false;
     while (!ended && bytes.size() <= MaxSecretLength) {
         ssize_t got = ::read(file, buffer.data(), buffer.size());
@@ -170,6 +173,7 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
         if (got < 0) {
             std::string error = CannotRead(option, path);
             ::close(file);
+            std::fill(bytes.begin(), bytes.end(), '\0');
             return error;
         }
         if (got == 0)
@@ -178,19 +182,19 @@ std::string ReadFirstLine(std::string_view option, const std::string& path, std:
         ended = bytes.find('\n') != std::string::npos;
     }
     ::close(file);
-    std::size_t end = bytes.find('\n');
-    if (end == std::string::npos && bytes.size() > MaxSecretLength)
-        return std::string(option) + ": the first line of " + path + " is longer than a password";
-    bytes.resize(std::min(end, bytes.size()));
-    if (!bytes.empty() && bytes.back() == '\r')
-        bytes.pop_back();
-    if (bytes.empty())
-        return std::string(option) + ": the first line of " + path + " is empty";
-    if (bytes.size() > MaxSecretLength)
-        return std::string(option) + ": the first line of " + path + " is longer than a password";
-    secret = win::Utf8ToUtf16(bytes);
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    std::size_t length = std::min(bytes.find('\n'), bytes.size());
+    if (length > 0 && bytes[length - 1] == '\r')
+        --length;
+    std::string error;
+    if (length == 0)
+        error = std::string(option) + ": the first line of " + path + " is empty";
+    else if (length > MaxSecretLength)
+        error = std::string(option) + ": the first line of " + path + " is longer than a password";
+    else
+        secret = win::Utf8ToUtf16(std::string_view(bytes).substr(0, length));
     std::fill(bytes.begin(), bytes.end(), '\0');
-    return {};
+    return error;
 }
 
 std::optional<std::u16string> SaslMechanismName(std::string_view text)
@@ -224,6 +228,30 @@ void ApplyLink(const IrcLink& link, StartConnection& start)
         start.channels.push_back(StartJoin{link.target, link.key, link.needKey});
     else if (link.kind == IrcLink::Kind::Nick)
         start.queries.push_back(link.target);
+}
+
+// The password this start read, in a memory file the running Quillon opens through /proc while
+// this start waits for its answer: a pipe (`--password-file <(pass irc)`) cannot be read twice,
+// and the file itself may be gone by then. Nothing when there is no password or no memory file.
+std::optional<std::string> HandedSecret(std::string_view option, const CommandLine& parsed)
+{
+    if (!parsed.start || (option != "--password-file" && option != "--sasl-password-file"))
+        return std::nullopt;
+    const std::u16string& secret = option == "--password-file" ? parsed.start->password : parsed.start->sasl.password;
+    if (secret.empty())
+        return std::nullopt;
+    // Left open: it must outlive the hand-over, and this start ends soon after.
+    int file = ::memfd_create("quillon-password", MFD_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    std::string bytes = win::Utf16ToUtf8(secret) + "\n";
+    bool written = ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (!written) {
+        ::close(file);
+        return std::nullopt;
+    }
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file);
 }
 
 } // namespace
@@ -384,16 +412,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments)
+std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments, const CommandLine& parsed)
 {
     std::vector<std::string> handed = arguments;
     for (std::size_t i = 0; i + 1 < handed.size(); ++i) {
         const std::string& option = handed[i];
         if (std::find(FileOptions.begin(), FileOptions.end(), option) != FileOptions.end()) {
-            std::error_code ignored;
-            std::filesystem::path absolute = std::filesystem::absolute(handed[i + 1], ignored);
-            if (!absolute.empty())
-                handed[i + 1] = absolute.string();
+            std::string& value = handed[i + 1];
+            if (std::optional<std::string> secret = HandedSecret(option, parsed))
+                value = *secret;
+            else if (std::error_code ignored; !std::filesystem::absolute(value, ignored).empty())
+                value = std::filesystem::absolute(value, ignored).string();
             ++i;
         } else if (std::find(ValueOptions.begin(), ValueOptions.end(), option) != ValueOptions.end()) {
             // Its value is no option, whatever it reads like.

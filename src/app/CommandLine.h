@@ -27,9 +27,10 @@ struct CommandLine {
 // line); the other files named are only checked to be readable, and kept as absolute paths.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The arguments as a running Quillon reads them in place of this start: the files they name as
-// absolute paths, since its working folder may be another.
-std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments);
+// The arguments as a running Quillon reads them in place of this start, `parsed` being what this
+// start read from them: the files they name as absolute paths, since its working folder may be
+// another, and the passwords read from files as files it can read while this start waits.
+std::vector<std::string> HandOverArguments(const std::vector<std::string>& arguments, const CommandLine& parsed);
 
 // What --help prints; the manual page is made from it, so its shape is kept: a "Usage:" line,
 // paragraphs, and sections ("Options:") of entries indented by two spaces whose description starts

@@ -9,8 +9,8 @@
 
 #include "platform/base/Trace.h"
 #include "platform/gdi/GdiObjects.h"
-#include "platform/user/controls/Button.h"
 #include "platform/shell/filedialog/FileDialog.h"
+#include "platform/user/controls/Button.h"
 #include "platform/user/controls/ComboBox.h"
 
 #include <algorithm>
@@ -150,7 +150,8 @@ void OptionsServerPage::Read()
         bool usable = port && *port >= 1 && *port <= 65535;
         std::uint16_t fieldPort = usable ? static_cast<std::uint16_t>(*port) : StandardPort(tls);
         // A scheme without a port names its standard one.
-        std::uint16_t chosenPort = typed.address.hasPort || typed.scheme != ServerScheme::None ? typed.address.port : fieldPort;
+        const bool named = typed.address.hasPort || typed.scheme != ServerScheme::None;
+        const std::uint16_t chosenPort = named ? typed.address.port : fieldPort;
         options.SetServer(typed.address.host, chosenPort, ItemText(IDC_SERVER_PASSWORD),
                           tls ? Options::ServerTls::Tls : Options::ServerTls::Plain);
         HostEntry& entry = *options.CurrentHost();
@@ -295,10 +296,10 @@ std::u16string OptionsServerPage::ChosenMechanism() const
     win::LRESULT row = win::SendMessage(box, win::CB_GETCURSEL, 0, 0);
     if (row <= 0)
         return {};
-    std::u16string text(static_cast<std::size_t>(win::SendMessage(box, win::CB_GETLBTEXTLEN, static_cast<win::WPARAM>(row), 0)) + 1,
-                        u'\0');
+    const auto index = static_cast<win::WPARAM>(row);
+    std::u16string text(static_cast<std::size_t>(win::SendMessage(box, win::CB_GETLBTEXTLEN, index, 0)) + 1, u'\0');
     text.resize(static_cast<std::size_t>(
-        win::SendMessage(box, win::CB_GETLBTEXT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(text.data()))));
+        win::SendMessage(box, win::CB_GETLBTEXT, index, reinterpret_cast<win::LPARAM>(text.data()))));
     return text;
 }
 

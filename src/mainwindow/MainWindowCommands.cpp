@@ -340,12 +340,15 @@ void MainWindow::RunServerCommand(std::u16string_view arguments)
     else if (url.scheme == ServerScheme::Irc)
         tls = Options::ServerTls::Plain;
     if (!address.hasPort) {
-        // A known server without a port keeps its own; TLS asked for without one means the TLS port.
+        // A known server without a port keeps its own, unless TLS is turned on or off: then the
+        // standard port of the new choice.
         const HostEntry* known = g_options.hosts.FindHost(address.host);
-        if (tls == Options::ServerTls::Tls)
-            address.port = DefaultTlsServerPort;
-        else if (known && tls == Options::ServerTls::Unchanged)
+        const bool keepsTls = known && (tls == Options::ServerTls::Unchanged ||
+                                        known->Tls == (tls == Options::ServerTls::Tls));
+        if (keepsTls)
             address.port = known->Port;
+        else if (tls == Options::ServerTls::Tls)
+            address.port = DefaultTlsServerPort;
     }
     g_options.SetServer(address.host, address.port, InputWord(arguments, word + 1), tls);
     // From now on the settings name the server.

@@ -230,17 +230,39 @@ TEST_F(CommandLineFiles, RelativeFilesBecomeAbsolute)
     const std::vector<std::string> arguments = {"--server", "h", "--tls-cert", "client.pem", "--nick",
                                                 "--password-file", "--password-file", "password"};
     CommandLine line = ParseCommandLine(arguments);
-    const std::vector<std::string> handed = HandOverArguments(arguments);
+    const std::vector<std::string> handed = HandOverArguments(arguments, line);
     ASSERT_EQ(::chdir(previous.c_str()), 0);
     ASSERT_EQ(line.action, Action::Run) << line.error;
     const std::string canonical = std::filesystem::canonical(folder.path()).string();
     EXPECT_EQ(std::filesystem::path(win::Utf16ToUtf8(line.start->tlsSettings.certFile)),
               std::filesystem::path(folder.path()) / "client.pem");
     EXPECT_EQ(line.start->nick, u"--password-file") << "a value is never taken for an option";
-    // Read from another folder, the handed-over arguments still name the same files.
-    EXPECT_EQ(handed, (std::vector<std::string>{"--server", "h", "--tls-cert", folder.File("client.pem"), "--nick",
-                                                "--password-file", "--password-file", folder.File("password")}));
+    // Read from another folder, the handed-over arguments still name the same files; the password
+    // travels as a file of this process's, read before it ends.
+    ASSERT_EQ(handed.size(), arguments.size());
+    EXPECT_EQ(std::vector<std::string>(handed.begin(), handed.end() - 1),
+              (std::vector<std::string>{"--server", "h", "--tls-cert", folder.File("client.pem"), "--nick",
+                                        "--password-file", "--password-file"}));
+    EXPECT_TRUE(handed.back().starts_with("/proc/" + std::to_string(::getpid()) + "/fd/")) << handed.back();
     CommandLine again = ParseCommandLine(handed);
+    ASSERT_EQ(again.action, Action::Run) << again.error;
+    EXPECT_EQ(again.start, line.start);
+}
+
+TEST(CommandLine, APasswordFromAPipeIsHandedOverAsRead)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "piped pw\n", 9), 9);
+    ::close(ends[1]);
+    const std::vector<std::string> arguments = {"--server", "h", "--sasl-user", "me", "--sasl-password-file",
+                                                "/dev/fd/" + std::to_string(ends[0])};
+    CommandLine line = ParseCommandLine(arguments);
+    ::close(ends[0]);
+    ASSERT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.start->sasl.password, u"piped pw");
+    // The pipe is drained and closed: only the handed-over copy can still give the password.
+    CommandLine again = ParseCommandLine(HandOverArguments(arguments, line));
     ASSERT_EQ(again.action, Action::Run) << again.error;
     EXPECT_EQ(again.start, line.start);
 }
@@ -272,7 +294,8 @@ TEST_F(CommandLineFiles, RefusedTlsAndLoginOptionsSayWhy)
         {{"--server", "h", "--sasl-mechanism", ""}, "--sasl-mechanism wants"},
         {{"--server", "h", "--sasl-user", ""}, "--sasl-user wants an account"},
         {{"--server", "h", "--password-file", missing}, "--password-file: cannot read " + missing},
-        {{"--server", "h", "--sasl-password-file", folder.path()}, "--sasl-password-file: cannot read " + folder.path()},
+        {{"--server", "h", "--sasl-password-file", folder.path()},
+         "--sasl-password-file: cannot read " + folder.path()},
         {{"--server", "h", "--sasl-password-file", empty}, "the first line of " + empty + " is empty"},
         {{"--server", "h", "--password-file", blank}, "the first line of " + blank + " is empty"},
         {{"--server", "h", "--password-file", longLine}, "longer than a password"},

@@ -129,6 +129,14 @@ TEST(Program, AnswersItsArguments)
     EXPECT_NE(help.output.find("--server HOST[:PORT]"), std::string::npos) << help.output;
     EXPECT_EQ(RunToEnd({"--frobnicate"}).exitCode, 2);
     EXPECT_EQ(RunToEnd({"--join", "#c"}).exitCode, 2) << "a channel to join needs a server";
+    for (const char* word :
+         {"--tls-fingerprint HEX", "--sasl-password-file FILE", "ECDSA-NIST256P-CHALLENGE", "ircs://"})
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    const std::string missing = std::filesystem::temp_directory_path() / "quillon-no-such-password-file";
+    Finished refused = RunToEnd({"--server", "ircs://localhost:1", "--password-file", missing});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("--password-file: cannot read " + missing), std::string::npos) << refused.errors;
+    EXPECT_EQ(RunToEnd({"--tls"}).exitCode, 2) << "TLS needs a server";
 }
 
 TEST(Program, RefusesAServerNameTheSettingsCouldNotKeep)

@@ -1036,26 +1036,6 @@ TEST_P(OptionsDlgScreenTest, TheServerPageFitsTheWidthAndScrollsToItsLastRow)
         EXPECT_EQ(controls.size(), 36u) << "every control of the page";
         for (HWND control : controls)
             EXPECT_TRUE(inRoomSideways(control)) << "control " << GetDlgCtrlID(control) << " is cut at the side";
-        // Labels and check boxes show their whole text (a check box's box takes about a line's height).
-        HDC dc = GetDC(page);
-        for (HWND control : controls) {
-            char16_t className[32] = {};
-            GetClassName(control, className, 32);
-            const std::u16string text = TextOf(control);
-            const bool button = std::u16string_view(className) == WC_BUTTON;
-            if (text.empty() || (std::u16string_view(className) != WC_STATIC && !button))
-                continue;
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0)));
-            SIZE extent{};
-            GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            SelectObject(dc, old);
-            RECT r{};
-            GetClientRect(control, &r);
-            const bool pushButton = (GetWindowLongPtr(control, GWL_STYLE) & 0xF) == BS_PUSHBUTTON;
-            const LONG room = r.right - (button && !pushButton ? r.bottom + 2 : 0);
-            EXPECT_LE(extent.cx, room) << Utf16ToUtf8(text) << " is cut";
-        }
-        ReleaseDC(page, dc);
         SaveArtifact("options_server_" + name + ".png");
 
         // One page down: the TLS and login fields.

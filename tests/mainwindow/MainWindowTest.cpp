@@ -209,6 +209,7 @@ TEST_F(MainWindowTest, ServerCommandTakesTlsFromItsFlagOrScheme)
         {u"/server irc://127.0.0.1", u"127.0.0.1", 6667, false, u""},
         {u"/server ircs://127.0.0.1:7000 pw", u"127.0.0.1", 7000, true, u"pw"},
         {u"/server 127.0.0.1:7002", u"127.0.0.1", 7002, true, u""},
+        {u"/server -tls 127.0.0.1", u"127.0.0.1", 7002, true, u""},
         {u"/server -TLS [::1]:7001 pw2", u"::1", 7001, true, u"pw2"},
         {u"/server ircs://127.0.0.1/#chan", u"::1", 7001, true, u"pw2"},
         {u"/server ircs://127.0.0.1:0", u"::1", 7001, true, u"pw2"},

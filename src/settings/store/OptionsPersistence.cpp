@@ -3,7 +3,7 @@
 //   <path>                  the scalar settings of ScalarSettings.h by their names: texts as SZ,
 //                           flags and numbers as DWORD (16-bit ports zero-extended)
 //   <path>\Host             default value: the current host; one subkey per host with Port (DWORD),
-//                           Pass (protected) and the values of HostEntryValues below
+//                           Pass (protected) and the values of HostTextValues and HostFlagValues
 //   <path>\Channels\<n>     one subkey per favourite by position: Name (SZ), Key (protected),
 //                           AutoJoinOnConnect (DWORD)
 //   <path>\Format\<name>    one subkey per built-in event: default value the template (SZ),
