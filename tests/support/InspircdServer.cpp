@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +47,7 @@ InspircdServer::InspircdServer(InspircdOptions options) : options_(std::move(opt
     }
     // Ports found free may be taken by another test before the server binds them: then it is tried
     // again on others.
+    error_ = "no set of distinct free ports was found";
     for (int attempt = 0; attempt < 5; ++attempt) {
         plainPort_ = FindFreePort();
         tlsPort_ = FindFreePort();
@@ -125,17 +125,22 @@ bool InspircdServer::Fail(const std::string& why)
 bool InspircdServer::Launch()
 {
     const std::size_t logStart = Log().size();
+    const std::string outputFile = directory_ + "/inspircd.out";
+    const std::size_t outputStart = ReadWholeFile(outputFile).size();
+    // A port taken since it was found free: the server says so and runs on without it (or ends).
+    auto bindFailed = [&] { return ReadWholeFile(outputFile).find("failed to bind", outputStart) != std::string::npos; };
     // As root it would wait half a minute to let the person think again.
-    if (!process_.Start({Program, "--nofork", "--runasroot", "--config=" + directory_ + "/inspircd.conf"},
-                        directory_ + "/inspircd.out"))
+    if (!process_.Start({Program, "--nofork", "--runasroot", "--config=" + directory_ + "/inspircd.conf"}, outputFile))
         return Fail("InspIRCd could not be started");
     std::string status;
     bool listening = WaitFor(
         [&] {
-            return process_.Ended(&status) || (AcceptsConnections(false, plainPort_) &&
+            return process_.Ended(&status) || bindFailed() || (AcceptsConnections(false, plainPort_) &&
                                                AcceptsConnections(false, tlsPort_) && AcceptsConnections(true, tls6Port_));
         },
         std::chrono::seconds(10));
+    if (bindFailed())
+        return Fail("InspIRCd could not listen on every port");
     if (!process_.Running())
         return Fail("InspIRCd ended at start (" + status + ")");
     if (!listening)
@@ -147,11 +152,11 @@ bool InspircdServer::Launch()
     // The link is there, and SASL offered, once the services' burst has ended.
     bool linked = WaitFor(
         [&] {
-            return services_->Ended(&status) || !process_.Running() ||
+            return services_->Ended(&status) || process_.Ended(&status) ||
                    Log().find("end of netburst from", logStart) != std::string::npos;
         },
         std::chrono::seconds(10));
-    if (!linked || !process_.Running() || services_->Ended(&status))
+    if (!linked || process_.Ended() || services_->Ended(nullptr))
         return Fail("Atheme did not link to InspIRCd");
     return true;
 }

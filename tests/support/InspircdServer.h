@@ -3,6 +3,10 @@
 // listener, a TLS listener (GnuTLS, asking for a client certificate) on 127.0.0.1 and another on
 // ::1, the capability, IRCv3, STS and certificate-information modules, and, unless turned off, Atheme
 // services linked to it with SASL. Each server keeps its files in a private folder.
+//
+// InspIRCd finishes a registration on its once-a-second tick: each welcome takes up to a second, so
+// timings of registration are no business of this server. SASL is offered only while the services
+// are linked: the start waits for the end of their burst.
 
 #include "tests/support/AthemeServices.h"
 #include "tests/support/ServerProcess.h"
