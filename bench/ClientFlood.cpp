@@ -2,20 +2,28 @@
 // against a loopback server that welcomes it, lets it join #bench, then sends a flood of channel
 // messages from varied nicknames (40 to 200 characters) and a PING; the time runs from the first
 // line of the flood until the client's PONG. Also the time from the client's start until its
-// registration lines reach the server.
-//   client_flood [lines, default 100000] [rounds, default 5]
+// registration lines reach the server, and until the JOIN it sends on the welcome. Every round is
+// run twice, in plain and inside TLS (the certificate verified against a test CA), taking turns, so
+// both figures come from the same run.
+//   client_flood [lines, default 100000] [rounds, default 5] [--only plain|tls]
+// (--only runs one kind, for a profiler.)
 // With --serve it is only the server, on a given loopback port, for the real program in its own
-// window (bench/program_memory.sh): it floods as soon as the client joined, prints "flooded" when
-// the PONG came back, and stays connected until the client leaves.
-//   client_flood --serve <port> [lines]
+// window (bench/program_memory.sh, bench/tls_memory.sh): it floods as soon as the client joined,
+// prints "flooded" when the PONG came back, and stays connected until the client leaves. With --tls
+// it makes a test CA and its certificates in DIR, prints "ca <file>" and "fingerprint <hex>" (the
+// server certificate's) and speaks TLS.
+//   client_flood --serve <port> [lines] [--tls DIR]
 
 #include "src/app/Application.h"
 #include "src/settings/Options.h"
 #include "src/ui/ChannelWindow.h"
 
+#include "tests/support/TestCertificates.h"
+
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/shell/Shell.h"
+#include "platform/base/Utf16.h"
 #include "platform/user/MessageQueue.h"
 
 #include <algorithm>
@@ -24,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,7 +72,8 @@ std::vector<std::string> FloodLines(long count)
 // The server's side, on a thread of its own.
 class FloodServer {
 public:
-    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0) : flood_(flood), socket_(port)
+    FloodServer(const std::vector<std::string>& flood, unsigned short port = 0, bench::ServerTls* tls = nullptr)
+        : flood_(flood), socket_(port, tls)
     {
         thread_ = std::thread([this] { Serve(); });
     }
@@ -77,7 +87,9 @@ public:
     std::atomic<bool> joined{false};
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
     Clock::time_point registered;
+    Clock::time_point joinAsked;
     Clock::time_point floodStart;
     Clock::time_point floodEnd;
     win::HWND wake = nullptr;
@@ -85,13 +97,17 @@ public:
 private:
     void Serve()
     {
-        socket_.Accept();
+        if (!socket_.Accept()) {
+            failed = true;
+            return;
+        }
         if (!socket_.ReadUntil("NICK bench\r\n"))
             return;
         registered = Clock::now();
         socket_.SendAll(":srv 001 bench :Welcome\r\n");
         if (!socket_.ReadUntil("JOIN"))
             return;
+        joinAsked = Clock::now();
         socket_.SendAll(":bench!b@h JOIN :#bench\r\n:srv 353 bench = #bench :bench @alice bob\r\n"
                 ":srv 366 bench #bench :End\r\n");
         joined = true;
@@ -130,16 +146,32 @@ struct Round {
     int presents;
     double linesPerSecond;
     double registrationMs;
+    double welcomeMs;
 };
 
-Round RunRound(const std::vector<std::string>& flood, bool shown)
+// The server's certificate and the CA the client checks it against; null for plain rounds.
+struct TlsSide {
+    bench::ServerTls& server;
+    std::string caFile;
+};
+
+Round RunRound(const std::vector<std::string>& flood, bool shown, const TlsSide* tls)
 {
-    FloodServer server(flood);
+    FloodServer server(flood, 0, tls ? &tls->server : nullptr);
     Clock::time_point start = Clock::now();
     Round round{};
     {
         Application application;
-        application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {{u"#bench", {}, false}}, {}});
+        StartConnection connection;
+        connection.host = u"127.0.0.1";
+        connection.port = server.Port();
+        connection.nick = u"bench";
+        connection.channels = {{u"#bench", {}, false}};
+        if (tls) {
+            connection.tls = true;
+            connection.tlsSettings.caFile = win::Utf8ToUtf16(tls->caFile);
+        }
+        application.SetStartConnection(connection);
         if (win::FAILED(application.Init(nullptr))) {
             std::fprintf(stderr, "the client did not start\n");
             std::exit(1);
@@ -152,7 +184,7 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
             win::headless::PumpUntilIdle(std::chrono::milliseconds(50));
         auto* channel = dynamic_cast<ChannelWindow*>(main.FindWindowByName(u"#bench"));
         if (!channel) {
-            std::fprintf(stderr, "the client did not join\n");
+            std::fprintf(stderr, "the client did not join%s\n", server.failed ? " (the TLS handshake failed)" : "");
             std::exit(1);
         }
         if (shown) {
@@ -176,27 +208,64 @@ Round RunRound(const std::vector<std::string>& flood, bool shown)
     double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
     round.linesPerSecond = static_cast<double>(flood.size()) / seconds;
     round.registrationMs = std::chrono::duration<double, std::milli>(server.registered - start).count();
+    round.welcomeMs = std::chrono::duration<double, std::milli>(server.joinAsked - start).count();
     return round;
 }
 
-void Report(const char* what, std::vector<double> values, const char* unit)
+double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    std::printf("%s: median %.0f %s (min %.0f, max %.0f)\n", what, values[values.size() / 2], unit, values.front(),
-                values.back());
+    return values[values.size() / 2];
+}
+
+void Report(const char* what, std::vector<double> values, const char* unit, int decimals = 0)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.*f %s (min %.*f, max %.*f)\n", what, decimals, values[values.size() / 2], unit, decimals,
+                values.front(), decimals, values.back());
+}
+
+// The test CA and the server's certificate it signs, made in `directory`; exits when they cannot be.
+std::unique_ptr<bench::ServerTls> MakeServerTls(const std::string& directory, std::string& caFile,
+                                                std::string* fingerprint = nullptr)
+{
+    testing::TestCertificates certificates(directory);
+    if (!certificates.Error().empty()) {
+        std::fprintf(stderr, "no test certificates: %s\n", certificates.Error().c_str());
+        std::exit(1);
+    }
+    auto tls = std::make_unique<bench::ServerTls>(certificates.ServerCert(), certificates.ServerKey());
+    if (!tls->Error().empty()) {
+        std::fprintf(stderr, "%s\n", tls->Error().c_str());
+        std::exit(1);
+    }
+    caFile = certificates.CaFile();
+    if (fingerprint)
+        *fingerprint = testing::TestCertificates::Fingerprint(certificates.ServerCert());
+    return tls;
 }
 
 } // namespace
 
-int Serve(unsigned short port, long lines)
+int Serve(unsigned short port, long lines, const std::string& tlsDirectory)
 {
     const std::vector<std::string> flood = FloodLines(lines);
-    FloodServer server(flood, port);
+    std::unique_ptr<bench::ServerTls> tls;
+    if (!tlsDirectory.empty()) {
+        std::string caFile, fingerprint;
+        tls = MakeServerTls(tlsDirectory, caFile, &fingerprint);
+        std::printf("ca %s\nfingerprint %s\n", caFile.c_str(), fingerprint.c_str());
+    }
+    FloodServer server(flood, port, tls.get());
     std::printf("listening on %u\n", server.Port());
     std::fflush(stdout);
     server.go = true;
-    while (!server.done)
+    while (!server.done && !server.failed)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (server.failed) {
+        std::fprintf(stderr, "the client's TLS handshake failed\n");
+        return 1;
+    }
     double seconds = std::chrono::duration<double>(server.floodEnd - server.floodStart).count();
     std::printf("flooded: %ld lines in %.3f s\n", lines, seconds);
     std::fflush(stdout);
@@ -206,32 +275,67 @@ int Serve(unsigned short port, long lines)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::string(argv[1]) == "--serve")
-        return Serve(static_cast<unsigned short>(std::atoi(argv[2])), argc > 3 ? std::atol(argv[3]) : 100000);
-    long lines = argc > 1 ? std::atol(argv[1]) : 100000;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (argc > 2 && std::string(argv[1]) == "--serve") {
+        long lines = 100000;
+        std::string tlsDirectory;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "--tls" && i + 1 < argc)
+                tlsDirectory = argv[++i];
+            else
+                lines = std::atol(argv[i]);
+        }
+        return Serve(static_cast<unsigned short>(std::atoi(argv[2])), lines, tlsDirectory);
+    }
+    long lines = 100000;
+    int rounds = 5;
+    std::vector<int> kinds = {0, 1};
+    for (int i = 1, position = 0; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--only" && i + 1 < argc)
+            kinds = {std::string(argv[++i]) == "tls" ? 1 : 0};
+        else if (position++ == 0)
+            lines = std::atol(argv[i]);
+        else
+            rounds = std::atoi(argv[i]);
+    }
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillon-client-flood";
     std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(home / "certificates");
     setenv("QUILLON_HOME", home.c_str(), 1);
+    std::string caFile;
+    std::unique_ptr<bench::ServerTls> serverTls = MakeServerTls((home / "certificates").string(), caFile);
+    const TlsSide tls{*serverTls, caFile};
     win::gdi::SetDeviceScreenForTesting(win::gdi::DeviceScreenInfo{480, 640, 192});
     win::headless::Start(win::headless::Clock::Real);
     win::shell::Start();
 
     const std::vector<std::string> flood = FloodLines(lines);
     for (bool shown : {false, true}) {
-        std::vector<double> rates;
-        std::vector<double> registrations;
+        std::vector<double> rates[2];
+        std::vector<double> registrations[2];
+        std::vector<double> welcomes[2];
         for (int i = 0; i < rounds; ++i) {
-            Round round = RunRound(flood, shown);
-            rates.push_back(round.linesPerSecond);
-            registrations.push_back(round.registrationMs);
-            std::printf("  round: %.0f lines/s, %d screens presented\n", round.linesPerSecond, round.presents);
+            for (int secure : kinds) {
+                Round round = RunRound(flood, shown, secure ? &tls : nullptr);
+                rates[secure].push_back(round.linesPerSecond);
+                registrations[secure].push_back(round.registrationMs);
+                welcomes[secure].push_back(round.welcomeMs);
+                std::printf("  round, %s: %.0f lines/s, %d screens presented, start to JOIN %.1f ms\n",
+                            secure ? "TLS" : "plain", round.linesPerSecond, round.presents, round.welcomeMs);
+            }
         }
-        std::printf("%ld channel lines, channel %s, %d rounds\n", lines, shown ? "shown" : "in a background tab",
-                    rounds);
-        Report("  lines per second", rates, "");
-        Report("  start to registration sent", registrations, "ms");
+        std::printf("%ld channel lines, channel %s, %d rounds of each kind\n", lines,
+                    shown ? "shown" : "in a background tab", rounds);
+        for (int secure : kinds) {
+            Report(secure ? "  TLS:   lines per second" : "  plain: lines per second", rates[secure], "");
+            Report(secure ? "  TLS:   start to registration sent" : "  plain: start to registration sent",
+                   registrations[secure], "ms", 1);
+            Report(secure ? "  TLS:   start to the welcome's JOIN" : "  plain: start to the welcome's JOIN",
+                   welcomes[secure], "ms", 1);
+        }
+        if (kinds.size() == 2)
+            std::printf("  TLS / plain (medians of lines per second): %.1f%%\n",
+                        100.0 * Median(rates[1]) / Median(rates[0]));
     }
     win::shell::Stop();
     win::headless::Stop();

@@ -243,7 +243,11 @@ void RunFlood(Flood flood, long long bytes, int nicks)
 {
     HostileServer server(flood, bytes, nicks);
     Application application;
-    application.SetStartConnection(StartConnection{u"127.0.0.1", server.Port(), u"bench", {}, {}});
+    StartConnection connection;
+    connection.host = u"127.0.0.1";
+    connection.port = server.Port();
+    connection.nick = u"bench";
+    application.SetStartConnection(connection);
     if (win::FAILED(application.Init(nullptr))) {
         std::fprintf(stderr, "the client did not start\n");
         std::exit(1);
