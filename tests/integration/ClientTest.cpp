@@ -25,6 +25,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/user/Screen.h"
 #include "platform/user/TestClock.h"
+#include "platform/user/controls/Button.h"
 #include "platform/user/controls/Edit.h"
 #include "platform/user/dialog/Dialog.h"
 #include "platform/user/dialog/MessageBox.h"
@@ -302,6 +303,8 @@ TEST_F(ClientTest, AServerAddedInOptionsIsConnectedToAndKept)
         typeInto(GetDlgItem(page, IDC_NICKNAME), u"optioned");
         typeInto(GetWindow(GetDlgItem(page, IDC_SERVER), GW_CHILD), u"127.0.0.1");
         typeInto(GetDlgItem(page, IDC_SERVER_PORT), std::u16string(port.begin(), port.end()));
+        // A new server comes with Use TLS on; the private ngircd speaks plaintext.
+        SendMessage(GetDlgItem(page, IDC_SERVER_TLS), BM_CLICK, 0, 0);
         // The shell's Done button, at the right end of the task bar.
         headless::AdvanceTime(std::chrono::milliseconds(1000));
         headless::Tap(GetSystemMetrics(SM_CXSCREEN) - 10, 10);
