@@ -8,6 +8,15 @@ namespace quillon {
 namespace {
 
 const std::string Hex64 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::u16string Hex64Text = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// Appended, not joined with + on temporaries, which GCC 12 at -O3 warns of falsely.
+std::u16string Joined(std::u16string_view head, std::u16string_view tail)
+{
+    std::u16string text(head);
+    text.append(tail);
+    return text;
+}
 
 TEST(CertificateRefusalTest, FingerprintsAsPeopleGiveThem)
 {
@@ -20,11 +29,11 @@ TEST(CertificateRefusalTest, FingerprintsAsPeopleGiveThem)
         {"uppercase with colons", FormatFingerprint(Hex64), Hex64},
         {"mixed case, some colons", u"0123456789ABCDEF:0123456789abcdef:0123456789AbCdEf0123456789abcdef", Hex64},
         {"one digit short", win::Utf8ToUtf16(Hex64.substr(1)), std::nullopt},
-        {"one digit too many", win::Utf8ToUtf16(Hex64 + "0"), std::nullopt},
-        {"not hex", win::Utf8ToUtf16("g" + Hex64.substr(1)), std::nullopt},
+        {"one digit too many", Joined(Hex64Text, u"0"), std::nullopt},
+        {"not hex", Joined(u"g", std::u16string_view(Hex64Text).substr(1)), std::nullopt},
         {"a SHA-1 fingerprint", u"0123456789abcdef0123456789abcdef01234567", std::nullopt},
         {"empty", u"", std::nullopt},
-        {"a digit beyond ASCII", win::Utf8ToUtf16(Hex64.substr(1)) + u"\uff10", std::nullopt},
+        {"a digit beyond ASCII", Joined(std::u16string_view(Hex64Text).substr(1), u"\uff10"), std::nullopt},
     };
     for (const Row& row : rows)
         EXPECT_EQ(NormaliseFingerprint(row.input), row.expected) << row.description;
