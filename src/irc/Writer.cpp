@@ -9,6 +9,17 @@ namespace quillon {
 
 namespace {
 
+std::u16string_view TracedLine(std::u16string_view line)
+{
+    if (line.starts_with(u"PASS "))
+        return u"PASS *****";
+    if (line.starts_with(u"AUTHENTICATE "))
+        return u"AUTHENTICATE *****";
+    if (line.starts_with(u"OPER "))
+        return u"OPER *****";
+    return line;
+}
+
 std::u16string_view CommandWord(const NetworkEvent& event, std::u16string& scratch)
 {
     if (!event.strCommand.empty())
@@ -82,8 +93,8 @@ void Writer::WriteEvent(const NetworkEvent& event)
 
 void Writer::Raw(std::u16string_view line)
 {
-    // The password stays out of traces.
-    TRACE(u"Writer(0x%08X)::Raw(\"%s\")", this, line.starts_with(u"PASS ") ? u"PASS *****" : line);
+    // Passwords stay out of traces, and so do the login's answers, which carry one or prove it.
+    TRACE(u"Writer(0x%08X)::Raw(\"%s\")", this, TracedLine(line));
     std::u16string_view safe = UpToLineBreak(line);
     win::EncodeText(g_options.UTF8 ? win::CP_UTF8 : win::CP_ACP, safe, bytes_);
     bytes_.append("\r\n");
