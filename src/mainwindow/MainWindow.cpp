@@ -432,6 +432,26 @@ void MainWindow::OnCertificateRefused(const CertificateRefusal& refusal, bool ma
     win::PostMessage(hwnd, WM_ASK_CERTIFICATE, 0, 0);
 }
 
+namespace {
+
+// The refusal's reason and the question first, then the fingerprints, then the rest: a box that
+// cannot show it all on a small screen cuts the end, and the status window has every fact.
+std::u16string CertificateQuestion(std::vector<std::u16string> facts, std::u16string_view server)
+{
+    std::u16string question = facts.empty() ? std::u16string() : facts.front();
+    question.append(u"\r\nAccept this certificate for ").append(server).append(u" and connect?\r\n");
+    if (!facts.empty())
+        facts.erase(facts.begin());
+    std::stable_partition(facts.begin(), facts.end(), [](const std::u16string& line) {
+        return line.starts_with(u"SHA-256: ") || line.starts_with(u"Accepted before: ");
+    });
+    for (const std::u16string& line : facts)
+        question.append(u"\r\n").append(line);
+    return question;
+}
+
+} // namespace
+
 void MainWindow::AskAboutCertificate()
 {
     std::optional<CertificateRefusal> refusal = std::exchange(refusalToAsk, std::nullopt);
@@ -440,10 +460,7 @@ void MainWindow::AskAboutCertificate()
         return;
     const ServerTarget& target = connection->AttemptTarget();
     std::u16string server = win::Format(u"%s port %u", target.host, target.port);
-    std::u16string question;
-    for (const std::u16string& line : DescribeCertificateRefusal(*refusal, server))
-        question += line + u"\r\n";
-    question += u"\r\nAccept this certificate for " + server + u" and connect?";
+    std::u16string question = CertificateQuestion(DescribeCertificateRefusal(*refusal, server), server);
     if (win::MessageBox(hwnd, question.c_str(), std::u16string(ProductName).c_str(),
                         win::MB_YESNO | win::MB_ICONWARNING) == win::IDYES)
         connection->AcceptRefusedCertificate();
