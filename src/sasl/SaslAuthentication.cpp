@@ -235,6 +235,11 @@ void SaslAuthentication::OnFailed()
         exchange.refusal = u"the server does not offer " + name + u" (only " + ListNames(exchange.offered) + u")";
     else
         exchange.refusal = exchange.mechanism->RefusalReason();
+    // A server (or whoever sits between) that refuses SCRAM-SHA-256 it offered does not get the same
+    // password in PLAIN, which would show it, unless the user asked for PLAIN by name.
+    if (name == u"SCRAM-SHA-256" && exchange.credentials.mechanisms.empty() && !exchange.refusal.empty() &&
+        !(exchange.listed && !Contains(exchange.offered, name)))
+        exchange.tried.push_back(u"PLAIN");
     StartNext();
 }
 

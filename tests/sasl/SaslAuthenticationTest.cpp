@@ -106,8 +106,10 @@ TEST_F(SaslAuthenticationTest, ARefusalFallsThroughToTheNextOfferedMechanism)
 {
     std::vector<std::u16string> started;
     sasl.SetMechanismStarted([&](std::u16string_view name) { started.emplace_back(name); });
-    // The default order for a password: SCRAM-SHA-256, then PLAIN; EXTERNAL is not the user's.
-    sasl.Begin(Password(u"alice", u"wrong"), true, u"EXTERNAL,PLAIN,SCRAM-SHA-256");
+    // Both named by the user, in this order; EXTERNAL is not the user's.
+    SaslCredentials credentials = Password(u"alice", u"wrong");
+    credentials.mechanisms = {u"SCRAM-SHA-256", u"PLAIN"};
+    sasl.Begin(credentials, true, u"EXTERNAL,PLAIN,SCRAM-SHA-256");
     EXPECT_EQ(TakeSent(), Lines{"AUTHENTICATE SCRAM-SHA-256"});
     ServerSays("");
     EXPECT_TRUE(TakeAnswer().starts_with("n,,n=alice,r="));
@@ -123,6 +125,25 @@ TEST_F(SaslAuthenticationTest, ARefusalFallsThroughToTheNextOfferedMechanism)
     EXPECT_FALSE(outcomes[0].succeeded);
     EXPECT_EQ(outcomes[0].reason, "the server refused the password for alice");
     EXPECT_EQ(started, (std::vector<std::u16string>{u"SCRAM-SHA-256", u"PLAIN"}));
+}
+
+TEST_F(SaslAuthenticationTest, ARefusedScramLoginNeverSendsThePasswordInPlain)
+{
+    // The default order for a password is SCRAM-SHA-256, then PLAIN: PLAIN is for a server without
+    // SCRAM, not for one that refused it.
+    sasl.Begin(Password(u"alice", u"secret"), false, u"PLAIN,SCRAM-SHA-256");
+    EXPECT_EQ(TakeSent(), Lines{"AUTHENTICATE SCRAM-SHA-256"});
+    ServerSays("");
+    EXPECT_TRUE(TakeAnswer().starts_with("n,,n=alice,r="));
+    Server(":irc.test 904 alice :SASL authentication failed");
+    EXPECT_TRUE(TakeSent().empty());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].succeeded);
+    EXPECT_EQ(outcomes[0].reason, "the server refused the password for alice");
+
+    outcomes.clear();
+    sasl.Begin(Password(u"alice", u"secret"), false, u"PLAIN");
+    EXPECT_EQ(TakeSent(), Lines{"AUTHENTICATE PLAIN"}) << "a server that offers only PLAIN gets PLAIN";
 }
 
 TEST_F(SaslAuthenticationTest, AnOwnerThatStartsOverFromTheCallbackIsNotOverruled)
