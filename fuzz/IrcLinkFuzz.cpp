@@ -1,4 +1,4 @@
-// Arbitrary text as an irc:// link. An accepted link never carries a byte that would break a line
+// Arbitrary text as an irc:// or ircs:// link. An accepted link never carries a byte that would break a line
 // or a word on the wire, and written back with every byte of its names escaped it reads the same.
 
 #include "src/irc/IrcLink.h"
@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(SafeOnTheWire(link.target) && SafeOnTheWire(link.key));
     Check((link.kind == IrcLink::Kind::Server) == link.target.empty());
     std::string host = win::Utf16ToUtf8(link.host);
-    std::string again = "irc://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                        std::to_string(link.port);
+    std::string again = link.tls ? "ircs://" : "irc://";
+    again += host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    again += ":" + std::to_string(link.port);
     if (link.kind != IrcLink::Kind::Server) {
         again += "/" + Escaped(link.target);
         if (link.kind == IrcLink::Kind::Nick)
