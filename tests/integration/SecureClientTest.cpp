@@ -425,10 +425,19 @@ TEST_F(SecureClientTest, PlaintextToTheTlsPortAndTlsToThePlaintextPortSaySo)
     StartServer(options);
     ASSERT_EQ(server->Error(), "");
     StartClient();
+    // GnuTLS answers the plaintext with an alert and closes. When its close overtakes the alert (a
+    // reset drops what the client had yet to read), all the client can know is that the server
+    // closed before any line: it says so with the same advice, and tries again.
     Open(Start("127.0.0.1", server->TlsPort(), false));
-    ExpectStopped(FinalReason::TlsMismatch);
-    EXPECT_TRUE(status.Has(u"answered in TLS: turn on Use TLS for port " + U16(std::to_string(server->TlsPort()))))
-        << U8(status.text);
+    const std::u16string tlsPort = U16(std::to_string(server->TlsPort()));
+    if (Connection().State() == ConnectionState::WaitingToReconnect) {
+        EXPECT_TRUE(status.Has(u"before logging in; if port " + tlsPort + u" expects TLS, turn on Use TLS"))
+            << U8(status.text);
+        Close();
+    } else {
+        ExpectStopped(FinalReason::TlsMismatch);
+        EXPECT_TRUE(status.Has(u"answered in TLS: turn on Use TLS for port " + tlsPort)) << U8(status.text);
+    }
 
     Open(Start("127.0.0.1", server->PlainPort(), true));
     ExpectStopped(FinalReason::TlsMismatch);
