@@ -181,6 +181,8 @@ TEST_F(TlsTransportTest, VerifiedConnectionCarriesLinesBothWays)
     EXPECT_EQ(session.rfind("TLS 1.3, TLS_", 0), 0u) << session;
     EXPECT_NE(session.find("; certificate verified for localhost"), std::string::npos) << session;
     EXPECT_EQ(U8(transport->GetLocalAddress()), "127.0.0.1");
+    // The client is through its handshake before the server has read the client's last message.
+    ASSERT_TRUE(PumpUntil([&] { return server->HandshakeDone(); }));
     EXPECT_EQ(server->ServerName(), "localhost");
 
     ASSERT_EQ(transport->Send("NICK alice\r\n", 12), win::S_OK);
@@ -208,6 +210,7 @@ TEST_F(TlsTransportTest, LargeDataBothWays)
     StartServer(certs_->ServerCert(), certs_->ServerKey());
     ASSERT_TRUE(Connect(TrustingTestCa(), u"127.0.0.1")) << ::testing::PrintToString(sink.log) << U8(transport->FailureText());
     // No SNI for an address.
+    ASSERT_TRUE(PumpUntil([&] { return server->HandshakeDone(); }));
     EXPECT_EQ(server->ServerName(), "");
 
     constexpr int Threads = 4, LinesEach = 5000;
