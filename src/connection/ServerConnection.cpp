@@ -9,7 +9,7 @@
 #include "src/net/sockets/SocketTransport.h"
 #include "src/settings/store/CertificateTrustStore.h"
 #include "src/settings/store/StsPolicyStore.h"
-#include "src/tls/TlsErrors.h"
+#include "src/net/TlsErrors.h"
 #include "src/tls/TlsTransport.h"
 
 #include "platform/base/Format.h"
@@ -63,12 +63,6 @@ std::pair<std::u16string_view, std::u16string_view> SplitJoinLine(std::u16string
     if (blank == std::u16string_view::npos)
         return {rest, {}};
     return {rest.substr(0, blank), rest.substr(blank + 1)};
-}
-
-// The status texts of a TLS transport's failures carry this facility.
-bool IsTlsCode(win::HRESULT code)
-{
-    return (static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80A70000u;
 }
 
 // A failure that another attempt would only repeat.
@@ -355,7 +349,7 @@ void ServerConnection::ReapTransports()
 
 std::u16string ServerConnection::DescribeFailure(win::HRESULT code) const
 {
-    if (tls_ && IsTlsCode(code) && !tls_->FailureText().empty())
+    if (tls_ && IsTlsError(code) && !tls_->FailureText().empty())
         return ForStatusEvent(tls_->FailureText());
     return DescribeTransportError(code);
 }

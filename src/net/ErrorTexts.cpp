@@ -1,5 +1,7 @@
 #include "src/net/ErrorTexts.h"
 
+#include "src/net/TlsErrors.h"
+
 #include "platform/base/Format.h"
 
 #include <array>
@@ -80,18 +82,17 @@ constexpr std::array<SocketErrorRow, 62> SocketErrorTable = {{
 }};
 
 struct TransportErrorRow {
-    std::uint32_t code;
+    win::HRESULT code;
     const char16_t* text;
 };
 
-// The TLS transport's codes; the TLS library owns their names, this table only their words.
 constexpr std::array<TransportErrorRow, 6> TlsErrorTable = {{
-    {0x80A70001u, u"The server's TLS certificate was refused."},
-    {0x80A70002u, u"The TLS handshake failed."},
-    {0x80A70003u, u"The server did not answer in TLS."},
-    {0x80A70004u, u"The TLS library (libssl 3) could not be loaded."},
-    {0x80A70005u, u"The TLS client certificate or its key could not be used."},
-    {0x80A70006u, u"The TLS connection broke: a fault in the encrypted stream."},
+    {TLS_E_CERTIFICATE_REFUSED, u"The server's TLS certificate was refused."},
+    {TLS_E_HANDSHAKE, u"The TLS handshake failed."},
+    {TLS_E_NOT_TLS, u"The server did not answer in TLS."},
+    {TLS_E_LIBRARY, u"The TLS library (libssl 3) could not be loaded."},
+    {TLS_E_CLIENT_CERTIFICATE, u"The TLS client certificate or its key could not be used."},
+    {TLS_E_PROTOCOL, u"The TLS connection broke: a fault in the encrypted stream."},
 }};
 
 struct ConnectionStatusRow {
@@ -128,7 +129,7 @@ const char16_t* GetSocketErrorText(std::int32_t code)
 const char16_t* GetTransportErrorText(win::HRESULT code)
 {
     for (const auto& row : TlsErrorTable)
-        if (row.code == static_cast<std::uint32_t>(code))
+        if (row.code == code)
             return row.text;
     return GetSocketErrorText(win::HRESULT_CODE(code));
 }

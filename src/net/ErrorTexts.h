@@ -11,7 +11,7 @@ namespace quillon {
 // The text for a Winsock error number (not an HRESULT); "Unknown Error." when there is none.
 const char16_t* GetSocketErrorText(std::int32_t code);
 
-// The text for an HRESULT a transport reports: a TLS connection's own failures (src/tls/TlsErrors.h),
+// The text for an HRESULT a transport reports: a TLS connection's own failures (src/net/TlsErrors.h),
 // else the Winsock error inside it.
 const char16_t* GetTransportErrorText(win::HRESULT code);
 

@@ -6,7 +6,7 @@
 #include "src/tls/CertificateCheck.h"
 #include "src/tls/OpenSslLibrary.h"
 #include "src/tls/TlsContext.h"
-#include "src/tls/TlsErrors.h"
+#include "src/net/TlsErrors.h"
 
 #include "platform/base/Format.h"
 #include "platform/base/Utf16.h"

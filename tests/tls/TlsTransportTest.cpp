@@ -1,7 +1,7 @@
 #include "src/tls/TlsTransport.h"
 
 #include "src/net/ErrorTexts.h"
-#include "src/tls/TlsErrors.h"
+#include "src/net/TlsErrors.h"
 #include "tests/support/SocketFixture.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/tls/TlsTestServer.h"

@@ -1,8 +1,10 @@
 #pragma once
-// What a TLS transport reports as the outcome of a failed connect (OnConnect) or a broken
+// What a TLS transport reports (src/tls) as the outcome of a failed connect (OnConnect) or a broken
 // connection (OnError); its FailureText says the rest in plain words.
 
 #include "platform/base/Types.h"
+
+#include <cstdint>
 
 namespace quillon {
 
@@ -18,5 +20,11 @@ inline constexpr win::HRESULT TLS_E_LIBRARY = static_cast<win::HRESULT>(0x80A700
 inline constexpr win::HRESULT TLS_E_CLIENT_CERTIFICATE = static_cast<win::HRESULT>(0x80A70005u);
 // A fault in the encrypted stream after the handshake (a bad record, an unexpected alert).
 inline constexpr win::HRESULT TLS_E_PROTOCOL = static_cast<win::HRESULT>(0x80A70006u);
+
+// One of the codes above: the transport's FailureText says more.
+constexpr bool IsTlsError(win::HRESULT code)
+{
+    return (static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80A70000u;
+}
 
 } // namespace quillon
